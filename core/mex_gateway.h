@@ -1,0 +1,92 @@
+// The thin layer every plug-in's gateway uses over the MEX interface:
+// argument checks and conversions that return borrowed pointers, result
+// arrays created straight into their slots, the spin buffer of a call, and
+// the one way a call fails.  This is the only place that includes mex.h.
+#ifndef ISING_CORE_MEX_GATEWAY_H
+#define ISING_CORE_MEX_GATEWAY_H
+
+#include "mex.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(_WIN32)
+#define ISING_MEX_EXPORT __declspec(dllexport)
+#else
+#define ISING_MEX_EXPORT __attribute__((visibility("default")))
+#endif
+
+namespace ising {
+namespace gateway {
+
+// Ends the call with `message` as its error.  The host's error call does not
+// return (it unwinds or jumps back into the host); abort() only tells the
+// compiler so.
+[[noreturn]] inline void fail(const char* message)
+{
+    mexErrMsgTxt(message);
+    std::abort();
+}
+
+inline bool isRealDouble(const mxArray* a)
+{
+    return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
+}
+
+// The data of a real, full double argument, or the call fails with
+// `wrongClass`.  Anything else would be read as doubles it does not hold.
+inline const double* realDoubleData(const mxArray* a, const char* wrongClass)
+{
+    if (!isRealDouble(a))
+        fail(wrongClass);
+    return mxGetPr(a);
+}
+
+inline std::size_t rowCount(const mxArray* a) { return mxGetM(a); }
+inline std::size_t columnCount(const mxArray* a) { return mxGetN(a); }
+inline std::size_t elementCount(const mxArray* a) { return mxGetM(a) * mxGetN(a); }
+
+// Creates a zero-filled real rows x columns result in `slot` and returns its
+// data.  The slot owns the array from here on.
+inline double* createResult(mxArray** slot, std::size_t rows, std::size_t columns)
+{
+    *slot = mxCreateDoubleMatrix(rows, columns, mxREAL);
+    return mxGetPr(*slot);
+}
+
+inline void createScalarResult(mxArray** slot, double value)
+{
+    *slot = mxCreateDoubleScalar(value);
+}
+
+// The spin buffer of one call: n zero-filled 32-bit spins from calloc,
+// released when the call ends, by whatever path.  One entry is requested
+// for n = 0, so an empty model does not depend on calloc(0).
+class SpinBuffer {
+public:
+    explicit SpinBuffer(std::int32_t n)
+        : spins_(static_cast<std::int32_t*>(
+              std::calloc(n > 0 ? static_cast<std::size_t>(n) : 1, sizeof(std::int32_t))))
+    {
+    }
+    ~SpinBuffer() { release(); }
+    SpinBuffer(const SpinBuffer&) = delete;
+    SpinBuffer& operator=(const SpinBuffer&) = delete;
+
+    explicit operator bool() const { return spins_ != nullptr; }
+    std::int32_t* get() const { return spins_; }
+    void release()
+    {
+        std::free(spins_);
+        spins_ = nullptr;
+    }
+
+private:
+    std::int32_t* spins_;
+};
+
+}  // namespace gateway
+}  // namespace ising
+
+#endif

@@ -1,0 +1,69 @@
+// vorlane: exact log partition function of an Ising model.
+//
+//   logZ             = vorlane(W, b)
+//   [logZ table]     = vorlane(W, b)
+//   [logZ DW Db]     = vorlane(W, b)
+#include "exact_log_partition.h"
+#include "ising_model.h"
+#include "mex_gateway.h"
+
+#include <cstdint>
+
+using namespace ising;
+using namespace ising::gateway;
+
+namespace {
+
+enum ArgumentSlot { W_IN, B_IN, ARGUMENT_COUNT };
+enum ResultSlot { LOGZ_OUT, TABLE_OUT, DW_OUT = 1, DB_OUT = 2, MAX_RESULTS = 3 };
+
+// The table holds 2^n doubles and its length must fit a signed 32-bit count.
+constexpr std::int32_t largestTableSpins = 30;
+
+const char* const argumentUsage = "Usage: vorlane(W,b);";
+const char* const resultUsage =
+    "Usage: logZ = vorlane(W,b);\n"
+    "   [logZ table] = vorlane(W,b);\n"
+    "   [logZ DW Db] = vorlane(W,b);";
+
+}  // namespace
+
+extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
+                                             const mxArray* prhs[])
+{
+    if (nrhs != ARGUMENT_COUNT)
+        fail(argumentUsage);
+    if (nlhs > MAX_RESULTS)
+        fail(resultUsage);
+    const double* W = realDoubleData(prhs[W_IN], "Matrix W must be a real double array");
+    const double* b = realDoubleData(prhs[B_IN], "Vector b must be a real double array");
+
+    // A real full W of more than 2^31 rows cannot be held; n fits.
+    const std::int32_t n = static_cast<std::int32_t>(rowCount(prhs[W_IN]));
+    if (columnCount(prhs[W_IN]) != rowCount(prhs[W_IN]))
+        fail("Matrix W is not square");
+    if (elementCount(prhs[B_IN]) != rowCount(prhs[W_IN]))
+        fail("Vector b is not the same dimension of W");
+    const bool wantTable = nlhs == 2;
+    const bool wantMoments = nlhs == 3;
+    if (wantTable && n > largestTableSpins)
+        fail("Too many spins for the table: n must be at most 30");
+
+    SpinBuffer spins(n);
+    if (!spins)
+        fail("Insufficient memory");
+
+    double* table = nullptr;
+    MomentSums moments{n, nullptr, nullptr};
+    if (wantTable)
+        table = createResult(&plhs[TABLE_OUT], 1, std::size_t{1} << n);
+    if (wantMoments) {
+        moments.DW = createResult(&plhs[DW_OUT], n, n);
+        moments.Db = createResult(&plhs[DB_OUT], n, 1);
+    }
+
+    const IsingModel model{n, W, b};
+    const double logZ = exactLogPartition(model, spins.get(), table, wantMoments ? &moments : nullptr);
+    spins.release();
+    createScalarResult(&plhs[LOGZ_OUT], logZ);
+}

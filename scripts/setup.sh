@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building and testing the plug-ins needs, on Debian or
+# Ubuntu, when it is missing: a C++17 compiler, CMake, GoogleTest and GNU
+# Octave with its MEX headers.  Does nothing when all of it is present.
+set -euo pipefail
+
+packages=(g++ cmake make libgtest-dev octave liboctave-dev)
+missing=()
+for p in "${packages[@]}" "$@"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=sudo
+else
+  sudo=
+fi
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
