@@ -95,7 +95,7 @@ inline ExactScratch carveScratch(void* raw, std::ptrdiff_t n)
 // acc + sign*x with sign +-1: the product is exact, so fusing it into one
 // rounding changes nothing.
 template <class Ops>
-typename Ops::V addSigned(typename Ops::V acc, typename Ops::V sign, typename Ops::V x)
+ISING_SIMD_INLINE typename Ops::V addSigned(typename Ops::V acc, typename Ops::V sign, typename Ops::V x)
 {
     if constexpr (Ops::hasFma)
         return Ops::fma(sign, x, acc);
@@ -106,7 +106,7 @@ typename Ops::V addSigned(typename Ops::V acc, typename Ops::V sign, typename Op
 // 0.5*h + bias.  Fused only when the halving cannot round (see
 // halvingIsExact), where one rounding is the plain code's.
 template <class Ops, bool fusedHalf>
-typename Ops::V halfPlus(typename Ops::V half, typename Ops::V h, typename Ops::V bias)
+ISING_SIMD_INLINE typename Ops::V halfPlus(typename Ops::V half, typename Ops::V h, typename Ops::V bias)
 {
     if constexpr (fusedHalf)
         return Ops::fma(half, h, bias);
@@ -177,6 +177,28 @@ inline std::ptrdiff_t nextPrefix(StateEnumerator& e)
     return -1;
 }
 
+// Adds column j's terms s_j (0.5 h_j + b_j) to the energies of the leaf,
+// finishing h_j from the prefix sum with the leaf rows in c (see below).
+template <class Ops, bool fusedHalf>
+ISING_SIMD_INLINE void addEnergyColumn(typename Ops::V (&E)[4], const double* c, double prefixSum, double b,
+                                       typename Ops::V s0, typename Ops::V s1, typename Ops::V s2,
+                                       typename Ops::V s3)
+{
+    using V = typename Ops::V;
+    const V half = Ops::splat(0.5);
+    V level = Ops::add(Ops::splat(prefixSum), Ops::load(c));
+    level = Ops::add(level, Ops::load(c + 4));
+    const V low = Ops::add(level, Ops::splat(c[8]));
+    const V high = Ops::add(level, Ops::splat(c[9]));
+    const V minus = Ops::splat(c[10]);
+    const V plus = Ops::splat(c[11]);
+    const V bias = Ops::splat(b);
+    E[0] = addSigned<Ops>(E[0], s0, halfPlus<Ops, fusedHalf>(half, Ops::add(low, minus), bias));
+    E[1] = addSigned<Ops>(E[1], s1, halfPlus<Ops, fusedHalf>(half, Ops::add(low, plus), bias));
+    E[2] = addSigned<Ops>(E[2], s2, halfPlus<Ops, fusedHalf>(half, Ops::add(high, minus), bias));
+    E[3] = addSigned<Ops>(E[3], s3, halfPlus<Ops, fusedHalf>(half, Ops::add(high, plus), bias));
+}
+
 // E of the 16 states of the leaf.  Lane l of vector v holds state 4l + v:
 // spins m and m+1 pick the lane and spins m+2 and m+3 the vector, so the
 // first two leaf rows are added lane by lane, once for all four vectors, and
@@ -189,40 +211,24 @@ void leafEnergies(const ExactScratch& x, const IsingModel& model, const std::int
     using V = typename Ops::V;
     const std::ptrdiff_t n = model.n;
     const double* prefix = x.prefixSums + (m > 0 ? (m - 1) * n : 0);
-    const V half = Ops::splat(0.5);
-    V E0 = Ops::splat(0.0), E1 = E0, E2 = E0, E3 = E0;
-    auto addColumn = [&](std::ptrdiff_t j, V s0, V s1, V s2, V s3) {
-        const double* c = x.leafCoupling + leafStates * j;
-        V level = Ops::add(Ops::splat(prefix[j]), Ops::load(c));
-        level = Ops::add(level, Ops::load(c + 4));
-        const V low = Ops::add(level, Ops::splat(c[8]));
-        const V high = Ops::add(level, Ops::splat(c[9]));
-        const V minus = Ops::splat(c[10]);
-        const V plus = Ops::splat(c[11]);
-        const V bias = Ops::splat(model.b[j]);
-        E0 = addSigned<Ops>(E0, s0, halfPlus<Ops, fusedHalf>(half, Ops::add(low, minus), bias));
-        E1 = addSigned<Ops>(E1, s1, halfPlus<Ops, fusedHalf>(half, Ops::add(low, plus), bias));
-        E2 = addSigned<Ops>(E2, s2, halfPlus<Ops, fusedHalf>(half, Ops::add(high, minus), bias));
-        E3 = addSigned<Ops>(E3, s3, halfPlus<Ops, fusedHalf>(half, Ops::add(high, plus), bias));
-    };
+    V E[4] = {Ops::splat(0.0), Ops::splat(0.0), Ops::splat(0.0), Ops::splat(0.0)};
     for (std::ptrdiff_t j = 0; j < m; ++j) {
         const V s = Ops::splat(static_cast<double>(spins[j]));
-        addColumn(j, s, s, s, s);
+        addEnergyColumn<Ops, fusedHalf>(E, x.leafCoupling + leafStates * j, prefix[j], model.b[j], s, s, s, s);
     }
     for (std::ptrdiff_t j = m; j < n; ++j) {
         const double* s = x.energySign + leafStates * (j - m);
-        addColumn(j, Ops::load(s), Ops::load(s + 4), Ops::load(s + 8), Ops::load(s + 12));
+        addEnergyColumn<Ops, fusedHalf>(E, x.leafCoupling + leafStates * j, prefix[j], model.b[j], Ops::load(s),
+                                        Ops::load(s + 4), Ops::load(s + 8), Ops::load(s + 12));
     }
-    Ops::store(x.energy, E0);
-    Ops::store(x.energy + 4, E1);
-    Ops::store(x.energy + 8, E2);
-    Ops::store(x.energy + 12, E3);
+    for (int v = 0; v < 4; ++v)
+        Ops::store(x.energy + 4 * v, E[v]);
 }
 
 // sums[0..3] += sign * addend[t] for t = 0..15, for four vectors of rows
 // whose spins the leaf does not change.
 template <class Ops>
-void addToFourFixedBlocks(double* sums, const double* sign, const double* addend)
+ISING_SIMD_INLINE void addToFourFixedBlocks(double* sums, const double* sign, const double* addend)
 {
     using V = typename Ops::V;
     V a0 = Ops::load(sums), a1 = Ops::load(sums + 4), a2 = Ops::load(sums + 8), a3 = Ops::load(sums + 12);
@@ -241,7 +247,7 @@ void addToFourFixedBlocks(double* sums, const double* sign, const double* addend
 }
 
 template <class Ops>
-void addToFixedBlock(double* sums, const double* sign, const double* addend)
+ISING_SIMD_INLINE void addToFixedBlock(double* sums, const double* sign, const double* addend)
 {
     using V = typename Ops::V;
     V a = Ops::load(sums);
@@ -254,7 +260,7 @@ void addToFixedBlock(double* sums, const double* sign, const double* addend)
 // The same for a vector of rows holding leaf spins: the signs of state t
 // are at sign + t*ld.
 template <class Ops>
-void addToLeafBlock(double* sums, const double* sign, std::ptrdiff_t ld, const double* addend)
+ISING_SIMD_INLINE void addToLeafBlock(double* sums, const double* sign, std::ptrdiff_t ld, const double* addend)
 {
     using V = typename Ops::V;
     V a = Ops::load(sums);
