@@ -136,12 +136,12 @@ std::vector<double> compare(const Model& m, Form form, const std::vector<int>& c
 
 FILE* csv = nullptr;
 
-void record(Form form, std::int32_t n, const std::vector<int>& codes, const std::vector<double>& ns)
+void record(const char* form, std::int32_t n, const std::vector<int>& codes, const std::vector<double>& ns)
 {
     if (!csv)
         return;
     for (std::size_t c = 0; c < codes.size(); ++c)
-        std::fprintf(csv, "%s,%d,%s,%.6g\n", formName(form), n, codeName(codes[c]), ns[c]);
+        std::fprintf(csv, "%s,%d,%s,%.6g\n", form, n, codeName(codes[c]), ns[c]);
     std::fflush(csv);
 }
 
@@ -191,7 +191,7 @@ int main(int argc, char** argv)
     std::printf(" %8s %12s\n", "floor", "widest/floor");
     for (Form form : {Form::logZ, Form::table, Form::moments}) {
         const std::vector<double> ns = compare(big, form, codes, rounds);
-        record(form, size, codes, ns);
+        record(formName(form), size, codes, ns);
         std::printf("%-14s %10.2f", formName(form), ns[0]);
         for (std::size_t k = 0; k < kernels.size(); ++k)
             std::printf(" %10.2f %6.1fx", ns[k + 1], ns[0] / ns[k + 1]);
@@ -204,7 +204,7 @@ int main(int argc, char** argv)
     const std::vector<int> sweep{plainCode, static_cast<int>(widest), floorCode};
     for (std::int32_t n = first; n <= last; ++n) {
         const std::vector<double> ns = compare(benchModel(n), Form::logZ, sweep, n <= 24 ? rounds : 1);
-        record(Form::logZ, n, sweep, ns);
+        record("logZ by n", n, sweep, ns);
         std::printf("%4d %10.2f %10.2f %7.1fx %10.2f %11.2fx\n", n, ns[0], ns[1], ns[0] / ns[1], ns[2],
                     ns[1] / ns[2]);
         std::fflush(stdout);
