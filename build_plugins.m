@@ -27,8 +27,9 @@ root = fileparts(mfilename('fullpath'));
 % One line per plug-in: its name and its sources, gateway first.  Its help
 % file NAME.m lives beside the gateway.
 plugins = {
-  'vorlane', {'exact/vorlane_mex.cpp', 'exact/state_enumerator.cpp', ...
-              'exact/exact_log_partition.cpp', 'core/ising_model.cpp'}
+  'vorlane', {'exact/vorlane_mex.cpp', 'exact/state_enumerator.cpp', 'exact/exact_log_partition.cpp', 'core/ising_model.cpp'}
+  'quessit', {'importance/quessit_mex.cpp', 'importance/importance_sampler.cpp', 'core/ising_model.cpp'}
+  'brimmow', {'gibbs/brimmow_mex.cpp', 'gibbs/gibbs_sampler.cpp', 'core/ising_model.cpp'}
 };
 contents = fullfile(root, 'core', 'Contents.m');
 exportMap = fullfile(root, 'core', 'mex_exports.map');

@@ -18,8 +18,9 @@ function varargout = brimmow(varargin)
 %               with a zero diagonal; spin k takes its field from column k.
 %     b         real double array of n biases, any shape.
 %     nsamples  number of chains; its first element is read and truncated
-%               toward zero.  Between -1 and 1 (excluded) no chain runs and
-%               every result is NaN (0/0).
+%               toward zero (3.7 runs 3).  Below 1, and for NaN, +-Inf or
+%               counts beyond 2^31 - 1, no chain runs: the results are NaN
+%               (0/0), or -0 for nsamples of -1 or below.
 %     P1        real double array of n probabilities, any shape: P1(j) is
 %               the probability that spin j starts a chain at +1.
 %     nsweeps   sweeps per chain, truncated toward zero; below 1 every
@@ -61,12 +62,14 @@ function varargout = brimmow(varargin)
 %   Errors (Octave prefixes "brimmow: ")
 %     Five input arguments expected
 %     Two output argument expected
-%     Matrix W must be a real double array
-%     Vector b must be a real double array
+%     Matrix W must be a real double array   (integer, single, logical,
+%     Vector b must be a real double array    char, complex, sparse, cell
+%     nsamples must be a real number          or struct arguments)
+%     Vector P1 must be a real double array
+%     nsweeps must be a real number
 %     Matrix W is not square
 %     Vector b is not the same dimension of W
 %     Insufficient memory
-%     Vector P1 must be a real double array
 %     Vector P1 is not the same dimension of W
 %
 %   Example

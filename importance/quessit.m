@@ -14,13 +14,13 @@ function varargout = quessit(varargin)
 %     W         n x n real double matrix of couplings, column-major.
 %     b         real double array of n biases, any shape.
 %     nsamples  number of samples; its first element is read and truncated
-%               toward zero (3.7 draws 3).  Below 1, nothing is drawn and
-%               every result is NaN (0/0).
+%               toward zero (3.7 draws 3).  Below 1, and for NaN, +-Inf or
+%               counts beyond 2^31 - 1, nothing is drawn and every result
+%               is NaN (0/0).
 %     P1        real double array of n proposal probabilities, any shape;
 %               P1(j) is the probability that spin j is +1.  Keep every
 %               P1(j) strictly between 0 and 1: a state the proposal
-%               cannot draw is never seen, and P1(j) = 1 can give an
-%               infinite weight and NaN results.
+%               cannot draw is never seen, and the estimate is biased.
 %
 %   Outputs
 %     DW  n x n, DW(j,k) = sum_s w*1/2*s_j*s_k / sum_s w over the samples,
@@ -51,20 +51,23 @@ function varargout = quessit(varargin)
 %     few standard errors.
 %
 %   Limits
-%     Each sample costs about 2*n^2 operations.  The proposal probability
-%     q(s) is a plain product of n factors: far from the model, or for
-%     large n (2^-n underflows from n = 1075), the weights overflow and
-%     the results are not finite.
+%     Each sample costs about 2*n^2 operations and a call needs no memory
+%     beyond its results.  When the weights leave the range of doubles
+%     (strong couplings, a proposal far from the model, large n), the same
+%     samples are weighed in the log domain instead and the estimates stay
+%     finite; but then a few samples carry all the weight, and the
+%     estimates are poor: prefer BRIMMOW there.
 %
 %   Errors (Octave prefixes "quessit: ")
 %     Four input arguments expected
 %     Two output argument expected
-%     Matrix W must be a real double array
-%     Vector b must be a real double array
+%     Matrix W must be a real double array   (integer, single, logical,
+%     Vector b must be a real double array    char, complex, sparse, cell
+%     nsamples must be a real number          or struct arguments)
+%     Vector P1 must be a real double array
 %     Matrix W is not square
 %     Vector b is not the same dimension of W
 %     Insufficient memory
-%     Vector P1 must be a real double array
 %     Vector P1 is not the same dimension of W
 %
 %   Example
