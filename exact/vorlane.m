@@ -41,8 +41,8 @@ function varargout = vorlane(varargin)
 %     random and nothing is kept between calls.
 %
 %   Limits
-%     The cost is 2^n * n^2 operations: n = 20 takes well under a second,
-%     each further spin doubles the time.  The table needs 2^n doubles
+%     The cost is 2^n * n^2 operations: n = 20 takes about 0.3 s (0.7 s
+%     with the derivatives) on a current PC, each further spin doubles it.  The table needs 2^n doubles
 %     (8 MiB at n = 20, 8 GiB at n = 30) and exists only for n <= 30.
 %     Models whose every state weight would underflow are handled: logZ
 %     stays finite.
