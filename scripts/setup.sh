@@ -5,7 +5,9 @@
 # plot.  Does nothing when all of it is present.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev octave liboctave-dev gnuplot-nox)
+# fonts-freefont-otf: Octave renders plot text with it, and it is only a
+# recommendation of the octave package.
+packages=(g++ cmake make libgtest-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf)
 missing=()
 for p in "${packages[@]}" "$@"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
