@@ -21,3 +21,15 @@ printf ("  sum of the table: %.15f\n\n", sum (p));
 [~, DW, Db] = vorlane (W, b);
 printf ("dlogZ/dW (1/2 E[s_j s_k], diagonal 0):\n");  disp (DW);
 printf ("dlogZ/db (E[s_j]):\n");  disp (Db');
+
+## The two estimators against the exact derivatives.
+[~, DW, Db] = vorlane (W, b);
+P1 = 0.5 * ones (n, 1);
+printf ("largest error of the estimates of dlogZ/dW and dlogZ/db:\n");
+printf ("  %8s  %12s  %12s\n", "nsamples", "quessit", "brimmow(20)");
+for N = [100 1000 10000 100000]
+  [DWq, Dbq] = quessit (W, b, N, P1);
+  [DWg, Dbg] = brimmow (W, b, N, P1, 20);
+  printf ("  %8d  %12.2e  %12.2e\n", N, max (abs ([DWq(:) - DW(:); Dbq - Db])), ...
+          max (abs ([DWg(:) - DW(:); Dbg - Db])));
+endfor

@@ -186,6 +186,15 @@ extern "C" bool mxIsDouble(const mxArray* a) { return checked(a)->cls == MEXHOST
 extern "C" bool mxIsComplex(const mxArray* a) { return checked(a)->complex; }
 extern "C" bool mxIsSparse(const mxArray* a) { return checked(a)->sparse; }
 
+extern "C" bool mxIsNumeric(const mxArray* a)
+{
+    const int cls = checked(a)->cls;
+    return cls == MEXHOST_DOUBLE || cls == MEXHOST_SINGLE || cls == MEXHOST_INT32 || cls == MEXHOST_UINT8;
+}
+
+extern "C" bool mxIsLogical(const mxArray* a) { return checked(a)->cls == MEXHOST_LOGICAL; }
+extern "C" bool mxIsEmpty(const mxArray* a) { return product(checked(a)->rows, checked(a)->columns) == 0; }
+
 // ---- the test side ----
 
 extern "C" mxArray* mexhost_createArray(int cls, size_t rows, size_t columns, int complex)

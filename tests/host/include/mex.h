@@ -39,6 +39,9 @@ MEX_HOST_API mxArray* mxCreateDoubleScalar(double value);
 MEX_HOST_API bool mxIsDouble(const mxArray* a);
 MEX_HOST_API bool mxIsComplex(const mxArray* a);
 MEX_HOST_API bool mxIsSparse(const mxArray* a);
+MEX_HOST_API bool mxIsNumeric(const mxArray* a);
+MEX_HOST_API bool mxIsLogical(const mxArray* a);
+MEX_HOST_API bool mxIsEmpty(const mxArray* a);
 
 /* libmex: errors and console output. */
 MEX_HOST_API void mexErrMsgTxt(const char* text);
