@@ -2,6 +2,8 @@
 
 #include "mex.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 #if defined(_WIN32)
@@ -117,6 +119,31 @@ Array claimingShape(std::size_t rows, std::size_t columns)
     return Array(mexhost_createClaimingShape(rows, columns));
 }
 
+std::vector<const mxArray*> Arguments::handles() const
+{
+    std::vector<const mxArray*> h;
+    for (const Array& a : owned)
+        h.push_back(a.get());
+    return h;
+}
+
+MakeArray square(std::size_t n) { return [n] { return doubles(n, n); }; }
+MakeArray column(std::size_t n) { return [n] { return doubles(n, 1); }; }
+MakeArray shaped(std::size_t rows, std::size_t columns) { return [=] { return doubles(rows, columns); }; }
+MakeArray ofKind(int cls, std::size_t rows, std::size_t columns)
+{
+    return [=] { return ofClass(cls, rows, columns); };
+}
+MakeArray value(double v) { return [v] { return scalar(v); }; }
+MakeArray complexOf(std::size_t rows, std::size_t columns)
+{
+    return [=] { return complexDoubles(rows, columns); };
+}
+MakeArray sparseOf(std::size_t rows, std::size_t columns)
+{
+    return [=] { return sparseDoubles(rows, columns); };
+}
+
 const double* Outcome::data(std::size_t slot) const
 {
     return static_cast<const double*>(mexhost_realData(results.at(slot).get()));
@@ -155,6 +182,28 @@ Outcome call(const Plugin& plugin, int nlhs, const std::vector<const mxArray*>& 
         outcome.results.emplace_back(owned ? slots[i] : nullptr);
     }
     return outcome;
+}
+
+Arguments make(const std::vector<MakeArray>& makers)
+{
+    Arguments a;
+    for (const MakeArray& m : makers)
+        a.owned.push_back(m());
+    return a;
+}
+
+Outcome expectCleanFailure(const Plugin& plugin, const FailedCall& c)
+{
+    const Arguments a = make(c.arguments);
+    const std::size_t liveBefore = mexhost_liveArrays();
+    Outcome o = call(plugin, c.nlhs, a.handles());
+    EXPECT_TRUE(o.ended);
+    EXPECT_EQ(o.message, c.message);
+    EXPECT_EQ(o.filledSlots, 0u);
+    EXPECT_EQ(o.created, 0u);
+    EXPECT_TRUE(o.guardsIntact);
+    EXPECT_EQ(mexhost_liveArrays(), liveBefore);
+    return o;
 }
 
 #if defined(_WIN32)

@@ -6,6 +6,7 @@
 #include "mex_host.h"
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -44,6 +45,31 @@ Array complexDoubles(std::size_t rows, std::size_t columns);
 Array sparseDoubles(std::size_t rows, std::size_t columns);
 Array claimingShape(std::size_t rows, std::size_t columns);
 
+// The arguments of one call, owned for its length.
+struct Arguments {
+    std::vector<Array> owned;
+    std::vector<const mxArray*> handles() const;
+};
+
+using MakeArray = std::function<Array()>;
+
+template <typename... Made>
+Arguments args(const Made&... made)
+{
+    Arguments a;
+    (a.owned.push_back(made()), ...);
+    return a;
+}
+
+// Makers for argument tables: zeros of a shape, of a class, or one value.
+MakeArray square(std::size_t n);
+MakeArray column(std::size_t n);
+MakeArray shaped(std::size_t rows, std::size_t columns);
+MakeArray ofKind(int cls, std::size_t rows, std::size_t columns);
+MakeArray value(double v);
+MakeArray complexOf(std::size_t rows, std::size_t columns);
+MakeArray sparseOf(std::size_t rows, std::size_t columns);
+
 // What one call left behind.  The results are those of the filled slots,
 // owned here; on an error the slots must all still be empty.
 struct Outcome {
@@ -62,6 +88,22 @@ struct Outcome {
 };
 
 Outcome call(const Plugin& plugin, int nlhs, const std::vector<const mxArray*>& args);
+
+// A call that must fail one check: its arguments, the result count and
+// the exact message.
+struct FailedCall {
+    const char* name;
+    int nlhs;
+    std::vector<MakeArray> arguments;
+    const char* message;
+};
+
+Arguments make(const std::vector<MakeArray>& makers);
+
+// Makes the call and checks, with gtest, that it ended with exactly the
+// message, filled no slot, created no array, wrote no guard slot and left
+// the host's arrays as they were.
+Outcome expectCleanFailure(const Plugin& plugin, const FailedCall& c);
 
 // The same call where no large allocation can succeed: on a 64-bit POSIX
 // system in a child process whose address space is capped a little above

@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,78 +23,45 @@ const char* const resultUsage =
     "   [logZ table] = vorlane(W,b);\n"
     "   [logZ DW Db] = vorlane(W,b);";
 
-struct Arguments {
-    std::vector<Array> owned;
-    std::vector<const mxArray*> handles() const
-    {
-        std::vector<const mxArray*> h;
-        for (const Array& a : owned)
-            h.push_back(a.get());
-        return h;
-    }
-};
-
-template <typename... Made>
-Arguments args(Made... made)
-{
-    Arguments a;
-    (a.owned.push_back(made()), ...);
-    return a;
-}
-
-std::function<Array()> square(std::size_t n) { return [n] { return doubles(n, n); }; }
-std::function<Array()> column(std::size_t n) { return [n] { return doubles(n, 1); }; }
-std::function<Array()> ofKind(int cls, std::size_t rows, std::size_t columns)
-{
-    return [=] { return ofClass(cls, rows, columns); };
-}
-
-struct FailedCall {
-    const char* name;
-    int nlhs;
-    std::function<Arguments()> arguments;
-    const char* message;
-};
-
 // In the order the checks run: each case passes every earlier check.
 std::vector<FailedCall> failedCalls()
 {
     return {
-        {"no arguments", 1, [] { return args(); }, argumentUsage},
-        {"one argument", 1, [] { return args(square(1)); }, argumentUsage},
-        {"three arguments", 1, [] { return args(square(1), column(1), column(1)); }, argumentUsage},
-        {"three arguments, four results", 4, [] { return args(square(1), column(1), column(1)); },
+        {"no arguments", 1, {}, argumentUsage},
+        {"one argument", 1, {square(1)}, argumentUsage},
+        {"three arguments", 1, {square(1), column(1), column(1)}, argumentUsage},
+        {"three arguments, four results", 4, {square(1), column(1), column(1)},
          argumentUsage},
-        {"four results", 4, [] { return args(square(1), column(1)); }, resultUsage},
-        {"W single", 1, [] { return args(ofKind(MEXHOST_SINGLE, 1, 1), column(1)); },
+        {"four results", 4, {square(1), column(1)}, resultUsage},
+        {"W single", 1, {ofKind(MEXHOST_SINGLE, 1, 1), column(1)},
          "Matrix W must be a real double array"},
-        {"W int32", 1, [] { return args(ofKind(MEXHOST_INT32, 2, 2), column(2)); },
+        {"W int32", 1, {ofKind(MEXHOST_INT32, 2, 2), column(2)},
          "Matrix W must be a real double array"},
-        {"W logical", 1, [] { return args(ofKind(MEXHOST_LOGICAL, 1, 1), column(1)); },
+        {"W logical", 1, {ofKind(MEXHOST_LOGICAL, 1, 1), column(1)},
          "Matrix W must be a real double array"},
-        {"W char", 1, [] { return args(ofKind(MEXHOST_CHAR, 1, 1), column(1)); },
+        {"W char", 1, {ofKind(MEXHOST_CHAR, 1, 1), column(1)},
          "Matrix W must be a real double array"},
-        {"W cell", 1, [] { return args(ofKind(MEXHOST_CELL, 1, 1), column(1)); },
+        {"W cell", 1, {ofKind(MEXHOST_CELL, 1, 1), column(1)},
          "Matrix W must be a real double array"},
-        {"W complex", 1, [] { return args([] { return complexDoubles(1, 1); }, column(1)); },
+        {"W complex", 1, {complexOf(1, 1), column(1)},
          "Matrix W must be a real double array"},
-        {"W sparse", 1, [] { return args([] { return sparseDoubles(3, 3); }, column(3)); },
+        {"W sparse", 1, {sparseOf(3, 3), column(3)},
          "Matrix W must be a real double array"},
-        {"b uint8", 1, [] { return args(square(2), ofKind(MEXHOST_UINT8, 2, 1)); },
+        {"b uint8", 1, {square(2), ofKind(MEXHOST_UINT8, 2, 1)},
          "Vector b must be a real double array"},
-        {"b complex", 3, [] { return args(square(1), [] { return complexDoubles(1, 1); }); },
+        {"b complex", 3, {square(1), complexOf(1, 1)},
          "Vector b must be a real double array"},
-        {"b sparse", 2, [] { return args(square(2), [] { return sparseDoubles(2, 1); }); },
+        {"b sparse", 2, {square(2), sparseOf(2, 1)},
          "Vector b must be a real double array"},
-        {"W 2 x 3", 3, [] { return args([] { return doubles(2, 3); }, column(2)); },
+        {"W 2 x 3", 3, {shaped(2, 3), column(2)},
          "Matrix W is not square"},
-        {"W 0 x 1", 1, [] { return args([] { return doubles(0, 1); }, column(0)); },
+        {"W 0 x 1", 1, {shaped(0, 1), column(0)},
          "Matrix W is not square"},
-        {"b too long", 3, [] { return args(square(2), column(3)); },
+        {"b too long", 3, {square(2), column(3)},
          "Vector b is not the same dimension of W"},
-        {"b empty", 1, [] { return args(square(1), column(0)); },
+        {"b empty", 1, {square(1), column(0)},
          "Vector b is not the same dimension of W"},
-        {"table of 31 spins", 2, [] { return args(square(31), column(31)); },
+        {"table of 31 spins", 2, {square(31), column(31)},
          "Too many spins for the table: n must be at most 30"},
     };
 }
@@ -115,15 +81,7 @@ TEST_P(VorlaneHost, EachFailedCheckEndsTheCallWithItsExactMessageAndNoResult)
 {
     for (const FailedCall& c : failedCalls()) {
         SCOPED_TRACE(c.name);
-        const Arguments a = c.arguments();
-        const std::size_t liveBefore = mexhost_liveArrays();
-        const Outcome o = call(vorlane, c.nlhs, a.handles());
-        EXPECT_TRUE(o.ended);
-        EXPECT_EQ(o.message, c.message);
-        EXPECT_EQ(o.filledSlots, 0u);
-        EXPECT_EQ(o.created, 0u);
-        EXPECT_TRUE(o.guardsIntact);
-        EXPECT_EQ(mexhost_liveArrays(), liveBefore);
+        const Outcome o = expectCleanFailure(vorlane, c);
         EXPECT_EQ(o.console, "");
     }
 }
@@ -159,7 +117,7 @@ TEST_P(VorlaneHost, ASpinBufferThatCannotBeHadEndsTheCallWithInsufficientMemory)
     const std::size_t n = 2147483647;
     for (int nlhs : {1, 3}) {
         SCOPED_TRACE(nlhs);
-        const Arguments a = args([] { return claimingShape(n, n); }, [] { return claimingShape(n, 1); });
+        const Arguments a = args([=] { return claimingShape(n, n); }, [=] { return claimingShape(n, 1); });
         const Outcome o = callShortOfMemory(vorlane, nlhs, a.handles());
         EXPECT_TRUE(o.ended);
         EXPECT_EQ(o.message, "Insufficient memory");
