@@ -119,6 +119,15 @@ Array claimingShape(std::size_t rows, std::size_t columns)
     return Array(mexhost_createClaimingShape(rows, columns));
 }
 
+std::vector<int> availableEndModes()
+{
+    std::vector<int> modes;
+    for (int mode : {MEXHOST_END_BY_EXCEPTION, MEXHOST_END_BY_LONGJMP})
+        if (mexhost_setEndMode(mode) != 0)
+            modes.push_back(mode);
+    return modes;
+}
+
 std::vector<const mxArray*> Arguments::handles() const
 {
     std::vector<const mxArray*> h;

@@ -45,6 +45,10 @@ Array complexDoubles(std::size_t rows, std::size_t columns);
 Array sparseDoubles(std::size_t rows, std::size_t columns);
 Array claimingShape(std::size_t rows, std::size_t columns);
 
+// The ways this host can end a call: by exception and by longjmp, or on
+// Windows by longjmp alone.
+std::vector<int> availableEndModes();
+
 // The arguments of one call, owned for its length.
 struct Arguments {
     std::vector<Array> owned;

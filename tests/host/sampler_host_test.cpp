@@ -93,11 +93,7 @@ struct Case {
 
 class SamplerHost : public ::testing::TestWithParam<Case> {
 protected:
-    void SetUp() override
-    {
-        if (mexhost_setEndMode(GetParam().endMode) == 0)
-            GTEST_SKIP() << "this host cannot end a call that way";
-    }
+    void SetUp() override { mexhost_setEndMode(GetParam().endMode); }
     const Sampler& sampler() const { return *GetParam().sampler; }
 };
 
@@ -116,12 +112,16 @@ std::string caseName(const ::testing::TestParamInfo<Case>& c)
            (c.param.endMode == MEXHOST_END_BY_EXCEPTION ? "Exception" : "LongJump");
 }
 
-INSTANTIATE_TEST_SUITE_P(EndModes, SamplerHost,
-                         ::testing::Values(Case{&quessit, MEXHOST_END_BY_EXCEPTION},
-                                           Case{&quessit, MEXHOST_END_BY_LONGJMP},
-                                           Case{&brimmow, MEXHOST_END_BY_EXCEPTION},
-                                           Case{&brimmow, MEXHOST_END_BY_LONGJMP}),
-                         caseName);
+std::vector<Case> cases()
+{
+    std::vector<Case> c;
+    for (const Sampler* s : {&quessit, &brimmow})
+        for (int mode : availableEndModes())
+            c.push_back({s, mode});
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(EndModes, SamplerHost, ::testing::ValuesIn(cases()), caseName);
 
 // What does not depend on how the host ends a call.
 class SamplerModule : public ::testing::TestWithParam<const Sampler*> {

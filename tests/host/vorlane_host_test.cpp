@@ -68,12 +68,7 @@ std::vector<FailedCall> failedCalls()
 
 class VorlaneHost : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override
-    {
-        if (mexhost_setEndMode(GetParam()) == 0)
-            GTEST_SKIP() << "this host cannot end a call that way";
-    }
-    void TearDown() override { mexhost_setEndMode(MEXHOST_END_BY_LONGJMP); }
+    void SetUp() override { mexhost_setEndMode(GetParam()); }
     Plugin vorlane{"vorlane"};
 };
 
@@ -124,8 +119,7 @@ TEST_P(VorlaneHost, ASpinBufferThatCannotBeHadEndsTheCallWithInsufficientMemory)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EndModes, VorlaneHost,
-                         ::testing::Values(MEXHOST_END_BY_EXCEPTION, MEXHOST_END_BY_LONGJMP),
+INSTANTIATE_TEST_SUITE_P(EndModes, VorlaneHost, ::testing::ValuesIn(availableEndModes()),
                          [](const ::testing::TestParamInfo<int>& mode) {
                              return mode.param == MEXHOST_END_BY_EXCEPTION ? "Exception" : "LongJump";
                          });
@@ -153,7 +147,6 @@ TEST(VorlaneHostEndsCreation, TheSpinBufferIsFreedAndNothingIsLeft)
         EXPECT_EQ(o.created, static_cast<std::size_t>(r.successes));
         EXPECT_EQ(mexhost_liveArrays(), liveBefore);
     }
-    mexhost_setEndMode(MEXHOST_END_BY_LONGJMP);
 }
 
 }  // namespace
