@@ -2,8 +2,6 @@
 
 #include "mex.h"
 
-#include <gtest/gtest.h>
-
 #include <stdexcept>
 
 #if defined(_WIN32)
@@ -199,20 +197,6 @@ Arguments make(const std::vector<MakeArray>& makers)
     for (const MakeArray& m : makers)
         a.owned.push_back(m());
     return a;
-}
-
-Outcome expectCleanFailure(const Plugin& plugin, const FailedCall& c)
-{
-    const Arguments a = make(c.arguments);
-    const std::size_t liveBefore = mexhost_liveArrays();
-    Outcome o = call(plugin, c.nlhs, a.handles());
-    EXPECT_TRUE(o.ended);
-    EXPECT_EQ(o.message, c.message);
-    EXPECT_EQ(o.filledSlots, 0u);
-    EXPECT_EQ(o.created, 0u);
-    EXPECT_TRUE(o.guardsIntact);
-    EXPECT_EQ(mexhost_liveArrays(), liveBefore);
-    return o;
 }
 
 #if defined(_WIN32)

@@ -54,10 +54,20 @@ HostState& host()
     throw CallEnded{};
 }
 
+// The modules under Octave are compiled against Octave's mex.h, whose
+// mxArray is another type of the same layout, so a call through our pointer
+// type is the call the host makes but not, to clang's function sanitizer,
+// the same type.
+#if defined(__clang__)
+#define MEXHOST_CALLS_FOREIGN_TYPES __attribute__((no_sanitize("function")))
+#else
+#define MEXHOST_CALLS_FOREIGN_TYPES
+#endif
+
 // Runs the module; returns whether it ended through the error call.  Kept
 // apart so that nothing with a destructor lives in the frame that setjmp
 // returns to twice.
-int runModule(MexFunction f, int nlhs, mxArray** plhs, int nrhs, const mxArray** prhs)
+MEXHOST_CALLS_FOREIGN_TYPES int runModule(MexFunction f, int nlhs, mxArray** plhs, int nrhs, const mxArray** prhs)
 {
     HostState& state = host();
     state.inCall = true;
