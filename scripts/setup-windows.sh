@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the 32-bit Windows build and its tests need, when missing:
 # the mingw-w64 i686 cross compilers and wine with its 32-bit half (i386
-# multiarch).  Does nothing when all of it is present.
+# multiarch), and the GoogleTest sources the cross build compiles.  Does
+# nothing when all of it is present.
 set -euo pipefail
 
-packages=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
+packages=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest wine wine32:i386)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
