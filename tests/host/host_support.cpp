@@ -236,8 +236,12 @@ Outcome callShortOfMemory(const Plugin& plugin, int nlhs, const std::vector<cons
         const rlim_t cap = static_cast<rlim_t>(addressSpaceInUse() + headroom);
         const rlimit limit{cap, cap};
         setrlimit(RLIMIT_AS, &limit);
+        const std::size_t liveBefore = mexhost_liveArrays();
         const Outcome outcome = call(plugin, nlhs, args);
-        const std::string report = (outcome.ended ? "1" : "0") + outcome.message;
+        const bool clean = outcome.filledSlots == 0 && outcome.created == 0 &&
+                           outcome.guardsIntact && mexhost_liveArrays() == liveBefore;
+        const std::string report =
+            std::string(outcome.ended ? "1" : "0") + (clean ? "1" : "0") + outcome.message;
         const ssize_t written = write(channel[1], report.data(), report.size());
         _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
     }
@@ -249,11 +253,15 @@ Outcome callShortOfMemory(const Plugin& plugin, int nlhs, const std::vector<cons
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.empty())
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.size() < 2)
         throw std::runtime_error("the call short of memory did not come back");
     Outcome outcome;
     outcome.ended = report[0] == '1';
-    outcome.message = report.substr(1);
+    // What the child saw of slots and arrays, folded into one flag.
+    const bool clean = report.size() > 1 && report[1] == '1';
+    outcome.filledSlots = clean ? 0 : 1;
+    outcome.guardsIntact = clean;
+    outcome.message = report.substr(2);
     return outcome;
 }
 #endif

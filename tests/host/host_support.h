@@ -112,8 +112,9 @@ Outcome expectCleanFailure(const Plugin& plugin, const FailedCall& c);
 // The same call where no large allocation can succeed: on a 64-bit POSIX
 // system in a child process whose address space is capped a little above
 // what it already uses; on 32-bit Windows as it is, where a request of more
-// than 4 GiB cannot even be expressed.  Only `ended` and `message` are
-// filled.
+// than 4 GiB cannot even be expressed.  Only `ended`, `message`,
+// `filledSlots` and `guardsIntact` are filled; from the child, the last two
+// say only whether the call left every slot, guard and array as it was.
 Outcome callShortOfMemory(const Plugin& plugin, int nlhs, const std::vector<const mxArray*>& args);
 
 }  // namespace mexhost

@@ -175,6 +175,8 @@ TEST_P(SamplerModule, ASpinBufferThatCannotBeHadEndsTheCallWithInsufficientMemor
     const Outcome o = callShortOfMemory(module, 2, a.handles());
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.message, "Insufficient memory");
+    EXPECT_EQ(o.filledSlots, 0u);
+    EXPECT_TRUE(o.guardsIntact);
 }
 
 // brimmow with n spins, no coupling, no sweep and one chain returns its

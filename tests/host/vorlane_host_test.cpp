@@ -116,6 +116,8 @@ TEST_P(VorlaneHost, ASpinBufferThatCannotBeHadEndsTheCallWithInsufficientMemory)
         const Outcome o = callShortOfMemory(vorlane, nlhs, a.handles());
         EXPECT_TRUE(o.ended);
         EXPECT_EQ(o.message, "Insufficient memory");
+        EXPECT_EQ(o.filledSlots, 0u);
+        EXPECT_TRUE(o.guardsIntact);
     }
 }
 
