@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -92,6 +93,12 @@ struct Case {
     int endMode;
 };
 
+const char* endModeName(int mode) { return mode == MEXHOST_END_BY_EXCEPTION ? "Exception" : "LongJump"; }
+
+// How gtest shows the parameters in test names and failures.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.sampler->name << ", " << endModeName(c.endMode); }
+void PrintTo(const Sampler* s, std::ostream* os) { *os << s->name; }
+
 class SamplerHost : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override { mexhost_setEndMode(GetParam().endMode); }
@@ -109,8 +116,7 @@ TEST_P(SamplerHost, EachFailedCheckEndsTheCallWithItsExactMessageAndNoResult)
 
 std::string caseName(const ::testing::TestParamInfo<Case>& c)
 {
-    return std::string(c.param.sampler->name) +
-           (c.param.endMode == MEXHOST_END_BY_EXCEPTION ? "Exception" : "LongJump");
+    return std::string(c.param.sampler->name) + endModeName(c.param.endMode);
 }
 
 std::vector<Case> cases()
