@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 
 #if defined(_WIN32)
 #define ISING_MEX_EXPORT __declspec(dllexport)
@@ -43,6 +44,15 @@ inline const double* realDoubleData(const mxArray* a, const char* wrongClass)
     return mxGetPr(a);
 }
 
+// The first element of a real numeric or logical, non-sparse, non-empty
+// argument, or the call fails with `wrongClass`.
+inline double realScalar(const mxArray* a, const char* wrongClass)
+{
+    if (!(mxIsNumeric(a) || mxIsLogical(a)) || mxIsComplex(a) || mxIsSparse(a) || mxIsEmpty(a))
+        fail(wrongClass);
+    return mxGetScalar(a);
+}
+
 inline std::size_t rowCount(const mxArray* a) { return mxGetM(a); }
 inline std::size_t columnCount(const mxArray* a) { return mxGetN(a); }
 inline std::size_t elementCount(const mxArray* a) { return mxGetM(a) * mxGetN(a); }
@@ -51,13 +61,25 @@ inline std::size_t elementCount(const mxArray* a) { return mxGetM(a) * mxGetN(a)
 // data.  The slot owns the array from here on.
 inline double* createResult(mxArray** slot, std::size_t rows, std::size_t columns)
 {
-    *slot = mxCreateDoubleMatrix(rows, columns, mxREAL);
+    *slot = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(columns), mxREAL);
     return mxGetPr(*slot);
 }
 
 inline void createScalarResult(mxArray** slot, double value)
 {
     *slot = mxCreateDoubleScalar(value);
+}
+
+// On the first call after the module was loaded, announces and seeds the C
+// library's generator from the clock (one-second resolution).  `loaded` is
+// the entry point's own static flag, so unloading the module resets it.
+inline void seedOnce(bool& loaded)
+{
+    if (loaded)
+        return;
+    mexPrintf("Setting seed inside MEX\n");
+    std::srand(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
+    loaded = true;
 }
 
 // The spin buffer of one call: n zero-filled 32-bit spins from calloc,

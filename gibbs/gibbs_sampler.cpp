@@ -1,0 +1,56 @@
+#include "gibbs_sampler.h"
+
+#include "spin_draw.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace ising {
+
+double localField(const IsingModel& model, const std::int32_t* s, std::int32_t k)
+{
+    const std::ptrdiff_t n = model.n;
+    const double* column = model.W + static_cast<std::ptrdiff_t>(k) * n;
+    double h = model.b[k];
+    for (std::ptrdiff_t l = 0; l < n; ++l)
+        h = h + static_cast<double>(s[l]) * column[l];
+    return h;
+}
+
+void gibbsSweep(const IsingModel& model, std::int32_t* s)
+{
+    for (std::int32_t k = 0; k < model.n; ++k) {
+        const double h = localField(model, s, k);
+        const double p = (std::tanh(h) + 1.0) * 0.5;
+        s[k] = drawSpin(p);
+    }
+}
+
+void addRawMoments(const MomentSums& sums, const std::int32_t* s)
+{
+    const std::ptrdiff_t n = sums.n;
+    for (std::ptrdiff_t j = 0; j < n; ++j) {
+        double* column = sums.DW + j * n;
+        for (std::ptrdiff_t k = 0; k < n; ++k) {
+            const std::int32_t d = s[j] * s[k] - (k == j ? 1 : 0);
+            column[k] = column[k] + static_cast<double>(d);
+        }
+        sums.Db[j] = sums.Db[j] + static_cast<double>(s[j]);
+    }
+}
+
+void gibbsSample(const IsingModel& model, const double* P1, std::int32_t nsamples,
+                 std::int32_t nsweeps, std::int32_t* spins, const MomentSums& moments)
+{
+    for (std::int32_t chain = 0; chain < nsamples; ++chain) {
+        for (std::int32_t j = 0; j < model.n; ++j)
+            spins[j] = drawSpin(P1[j]);
+        for (std::int32_t sweep = 0; sweep < nsweeps; ++sweep)
+            gibbsSweep(model, spins);
+        addRawMoments(moments, spins);
+    }
+    const double chains = static_cast<double>(nsamples);
+    normaliseMoments(moments, 2.0 * chains, chains);
+}
+
+}  // namespace ising

@@ -1,0 +1,34 @@
+// Gibbs sampling of the derivatives of log Z with independent chains.
+// Host-free; draws from the C library's generator through drawSpin.
+#ifndef ISING_GIBBS_GIBBS_SAMPLER_H
+#define ISING_GIBBS_GIBBS_SAMPLER_H
+
+#include "ising_model.h"
+
+#include <cstdint>
+
+namespace ising {
+
+// h_k = b_k + sum_l s_l W(l,k): column k of W, every l including k itself,
+// with the spins' current values.
+double localField(const IsingModel& model, const std::int32_t* s, std::int32_t k);
+
+// Redraws spins 0 .. n-1 in order, each from p = (tanh(h_k) + 1) * 0.5 with
+// the spins before it already updated.
+void gibbsSweep(const IsingModel& model, std::int32_t* s);
+
+// Adds one final state, unweighted: DW(k,j) += s_j s_k - [k==j] and
+// Db(j) += s_j, column by column.  The sums stay exact integers.
+void addRawMoments(const MomentSums& sums, const std::int32_t* s);
+
+// Runs nsamples chains one after the other: each starts from a draw with
+// spin j +1 with probability P1[j], takes nsweeps sweeps and is counted
+// once by its final state.  Leaves the means of 1/2 (s_j s_k - [j==k]) and
+// of s_j in `moments` (zero on entry); nsamples <= 0 leaves 0 divided by
+// 2 nsamples and nsamples.  `spins` is a scratch buffer of model.n entries.
+void gibbsSample(const IsingModel& model, const double* P1, std::int32_t nsamples,
+                 std::int32_t nsweeps, std::int32_t* spins, const MomentSums& moments);
+
+}  // namespace ising
+
+#endif

@@ -1,0 +1,135 @@
+## Tests of the quessit plug-in: its checks in order, the seeding line,
+## replay of its draws against the plain arithmetic, and its estimates.
+
+## Counts first, then the class of each argument, then the shapes.
+%!error <^quessit: Four input arguments expected$> quessit ()
+%!error <^quessit: Four input arguments expected$> quessit (1, 1, 1)
+%!error <^quessit: Four input arguments expected$> [a, b] = quessit (1, 1, 1, 1, 1)
+%!error <^quessit: Two output argument expected$> quessit (1, 1, 1, 1)
+%!error <^quessit: Two output argument expected$> a = quessit (1, 1, 1, 1)
+%!error <^quessit: Two output argument expected$> [a, b, c] = quessit (1, 1, 1, 1)
+%!error <^quessit: Matrix W must be a real double array$> [a, b] = quessit (int32 (1), 1, 1, 1)
+%!error <^quessit: Matrix W must be a real double array$> [a, b] = quessit (single (ones (2, 3)), 1, 1, 1)
+%!error <^quessit: Matrix W must be a real double array$> [a, b] = quessit (sparse (1), 1, 1, 1)
+%!error <^quessit: Vector b must be a real double array$> [a, b] = quessit (1, true, 1, 1)
+%!error <^quessit: Vector b must be a real double array$> [a, b] = quessit (1, 1i, 1, 1)
+%!error <^quessit: nsamples must be a real number$> [a, b] = quessit (1, 1, "a", 1)
+%!error <^quessit: nsamples must be a real number$> [a, b] = quessit (1, 1, [], 1)
+%!error <^quessit: nsamples must be a real number$> [a, b] = quessit (1, 1, 2i, 1)
+%!error <^quessit: nsamples must be a real number$> [a, b] = quessit (1, 1, {1}, 1)
+%!error <^quessit: Vector P1 must be a real double array$> [a, b] = quessit (1, 1, 1, int8 (1))
+%!error <^quessit: Vector P1 must be a real double array$> [a, b] = quessit (ones (2, 3), 1, 1, {1})
+%!error <^quessit: Matrix W is not square$> [a, b] = quessit (ones (2, 3), [1 2], 1, [1 2])
+%!error <^quessit: Vector b is not the same dimension of W$> [a, b] = quessit (eye (2), [1 2 3], 1, [1 2 3])
+%!error <^quessit: Vector P1 is not the same dimension of W$> [a, b] = quessit (eye (2), [1 2], 1, [1 2 3])
+
+## The seeding line: once per load, also when the first call fails.
+%!test
+%! clear quessit
+%! assert (evalc ("quessit ()", ""), "Setting seed inside MEX\n");
+%! assert (evalc ("[a, b] = quessit (0, 0, 1, 0.5);"), "");
+%! clear quessit
+%! assert (evalc ("[a, b] = quessit (0, 0, 1, 0.5);"), "Setting seed inside MEX\n");
+
+## Replaying the generator: the bits of the plain arithmetic, for several
+## models, shapes of b and P1, and fractional counts.
+%!test
+%! [~, ~] = quessit (0, 0, 1, 0.5);   # loaded and seeded: now reseed
+%! randmax = c_rand ("max");
+%! randn ("seed", 11);  rand ("seed", 11);
+%! cases = {1, 5, "col", "col"; 3, 3.7, "row", "col"; 4, 20, "mat", "row"; ...
+%!          5, 50.9, "col", "mat"; 6, 8, "row", "row"};
+%! for c = 1:rows (cases)
+%!   [n, N, bshape, pshape] = cases{c,:};
+%!   W = randn (n);  b = randn (n, 1);  P1 = 0.1 + 0.8 * rand (n, 1);
+%!   P1(1) = 0;    # always -1 with factor 1
+%!   c_rand ("seed", 1000 + c);
+%!   draws = c_rand ("draw", fix (N) * n);
+%!   c_rand ("seed", 1000 + c);
+%!   [DW, Db] = quessit (W, shaped (b, bshape), N, shaped (P1, pshape));
+%!   [DW0, Db0] = plain_quessit (W, b, N, P1, draws, randmax);
+%!   assert (same_bits (DW, DW0) && same_bits (Db, Db0), "case %d", c);
+%!   assert (size (Db), [n 1]);
+%! endfor
+
+## No sample below one: 0/0 everywhere; a count that does not fit a 32-bit
+## integer draws nothing too.
+%!test
+%! for N = [0 0.9 -0.5 -3 NaN Inf -Inf 2^31 -2^40]
+%!   c_rand ("seed", 5);
+%!   first = c_rand ("draw", 1);
+%!   c_rand ("seed", 5);
+%!   [DW, Db] = quessit (eye (2), [1 2], N, [0.5 0.5]);
+%!   assert (all (isnan ([DW(:); Db])), "N = %g", N);
+%!   assert (c_rand ("draw", 1), first);
+%! endfor
+
+## Integer and logical counts are read like doubles.
+%!test
+%! c_rand ("seed", 9);
+%! [DW, Db] = quessit (eye (3), [1 2 3], int16 (7), [0.5 0.5 0.5]);
+%! c_rand ("seed", 9);
+%! [DW2, Db2] = quessit (eye (3), [1 2 3], 7, [0.5 0.5 0.5]);
+%! assert (same_bits (DW, DW2) && same_bits (Db, Db2));
+%! [~, Db] = quessit (0, 0, true, 1.5);
+%! assert (Db, 1);
+
+## The empty model: empty results, nothing drawn.
+%!test
+%! [DW, Db] = quessit ([], [], 10, []);
+%! assert (size (DW), [0 0]);
+%! assert (size (Db), [0 1]);
+
+## Proposal edge values: P1 > 1 always +1, P1 < 0 always -1, NaN gives NaN.
+%!test
+%! [DW, Db] = quessit (zeros (2), [0 0], 50, [1.5 -0.5]);
+%! assert (Db, [1; -1]);
+%! assert (DW, [0 -0.5; -0.5 0]);
+%! [DW, Db] = quessit (zeros (2), [0 0], 5, [NaN 0.5]);
+%! assert (all (isnan ([DW(:); Db])));
+
+## The estimates agree with the exact derivatives within a few standard
+## errors (spread measured over independent calls); DW symmetric, zero
+## diagonal.
+%!test
+%! W = [0 0.6 -0.3 0.2; 0.6 0 0.4 0; -0.3 0.4 0 0.5; 0.2 0 0.5 0];
+%! b = [0.3; -0.4; 0.1; 0.2];
+%! [~, DWx, Dbx] = vorlane (W, b);
+%! K = 12;
+%! est = zeros (20, K);
+%! for k = 1:K
+%!   [DW, Db] = quessit (W, b, 4000, [0.5 0.4 0.6 0.5]);
+%!   assert (isequal (DW, DW') && all (diag (DW) == 0));
+%!   est(:,k) = [DW(:); Db];
+%! endfor
+%! se = std (est, 0, 2) / sqrt (K);
+%! err = abs (mean (est, 2) - [DWx(:); Dbx]);
+%! assert (all (err <= 5 * se + 1e-3));
+
+## Couplings whose every weight exp(E - M) underflows still give finite,
+## valid estimates.
+%!test
+%! randn ("seed", 12);
+%! W = randn (60);  W = (W + W') / 2;
+%! [DW, Db] = quessit (W, zeros (60, 1), 2000, 0.5 * ones (60, 1));
+%! assert (all (isfinite ([DW(:); Db])));
+%! assert (isequal (DW, DW') && all (diag (DW) == 0));
+%! assert (all (abs (Db) <= 1 + eps) && all (abs (DW(:)) <= 0.5 + eps));
+
+## A failed call after the spin buffer was taken keeps no memory.
+%!test
+%! if (! exist ("/proc/self/status", "file"))
+%!   return;
+%! endif
+%! W = zeros (4000);  b = zeros (4000, 1);   # 16 kB of spins a call
+%! for i = 1:500
+%!   try, [a, c] = quessit (W, b, 1, 1); catch, end
+%! endfor
+%! if (sanitized ())
+%!   return;   # the leak check at exit covers the calls above
+%! endif
+%! before = resident_kib ();
+%! for i = 1:20000
+%!   try, [a, c] = quessit (W, b, 1, 1); catch, end
+%! endfor
+%! assert (resident_kib () - before < 50000);  # a leak would be 320 MB
