@@ -27,9 +27,10 @@ function plot_benchmarks (cppcsv, octavecsv, pngfile)
   xlabel ("n (spins)");
   ylabel ("time per state (ns)");
   title ("logZ = vorlane(W,b): time per state, one thread");
-  legend ("location", "northeastoutside");
+  ylim ([2 1e5]);
+  legend ("location", "northwest");
   grid on;
-  print (h, pngfile, "-dpng", "-S960,480");
+  print (h, pngfile, "-dpng", "-r110");
   close (h);
 endfunction
 

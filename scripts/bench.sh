@@ -40,7 +40,10 @@ if command -v taskset >/dev/null; then
 fi
 export OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1
 
-echo "Machine: $(lscpu | sed -n 's/^Model name: *//p') ($(nproc) CPUs), $(g++ --version | head -1)"
+cpu=$(lscpu | sed -n 's/^Model name: *//p')
+family=$(lscpu | sed -n 's/^CPU family: *//p')
+model=$(lscpu | sed -n 's/^Model: *//p')
+echo "Machine: $cpu (family $family, model $model), $(nproc --all) CPUs; $(g++ --version | head -1)"
 echo
 "${pin[@]}" "$build/exact_bench" --sweep 12 "$last" --csv "$results/exact_bench.csv"
 echo
