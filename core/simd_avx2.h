@@ -17,6 +17,7 @@ namespace ising {
 
 struct SimdAvx2 {
     using V = __m256d;
+    static constexpr bool oneRegister = true;  // a V fills one hardware register
     static constexpr bool hasFma = true;
     ISING_SIMD_INLINE static V splat(double a) { return _mm256_set1_pd(a); }
     ISING_SIMD_INLINE static V load(const double* p) { return _mm256_loadu_pd(p); }

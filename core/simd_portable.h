@@ -14,6 +14,7 @@ struct SimdPortable {
     struct V {
         double x[4];
     };
+    static constexpr bool oneRegister = false;  // a V fills one hardware register
     static constexpr bool hasFma = false;  // no fma(): kernels multiply and add
     ISING_SIMD_INLINE static V splat(double a) { return {{a, a, a, a}}; }
     ISING_SIMD_INLINE static V load(const double* p) { return {{p[0], p[1], p[2], p[3]}}; }

@@ -14,6 +14,7 @@ struct SimdSse2 {
     struct V {
         __m128d lo, hi;
     };
+    static constexpr bool oneRegister = false;  // a V fills one hardware register
     static constexpr bool hasFma = false;  // no fma(): kernels multiply and add
     ISING_SIMD_INLINE static V splat(double a)
     {

@@ -252,12 +252,46 @@ void leafEnergies(const ExactScratch& x, const IsingModel& model, const std::int
         Ops::store(x.energy + 4 * v, E[v]);
 }
 
-// The six sums stay in registers: written out, not as arrays in loops,
-// which the compiler may leave in memory.
+// The sums stay in registers: written out, not as arrays in loops, which
+// the compiler may leave in memory.  Three at a time where a vector takes
+// two registers (SSE2, and the portable type compiled for SSE2), six where
+// it takes one.
+template <class Ops, bool fixedSigns>
+ISING_SIMD_INLINE void addToThreeBlocks(const MomentBlock* block, std::ptrdiff_t ld)
+{
+    using V = typename Ops::V;
+    V a0 = Ops::load(block[0].sums), a1 = Ops::load(block[1].sums), a2 = Ops::load(block[2].sums);
+    const double *s0 = block[0].sign, *s1 = block[1].sign, *s2 = block[2].sign;
+    const double *h0 = block[0].addend, *h1 = block[1].addend, *h2 = block[2].addend;
+    if constexpr (fixedSigns) {
+        const V r0 = Ops::load(s0), r1 = Ops::load(s1), r2 = Ops::load(s2);
+        for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
+            a0 = addSigned<Ops>(a0, r0, Ops::splat(h0[t]));
+            a1 = addSigned<Ops>(a1, r1, Ops::splat(h1[t]));
+            a2 = addSigned<Ops>(a2, r2, Ops::splat(h2[t]));
+        }
+    } else {
+        for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
+            const std::ptrdiff_t row = t * ld;
+            a0 = addSigned<Ops>(a0, Ops::load(s0 + row), Ops::splat(h0[t]));
+            a1 = addSigned<Ops>(a1, Ops::load(s1 + row), Ops::splat(h1[t]));
+            a2 = addSigned<Ops>(a2, Ops::load(s2 + row), Ops::splat(h2[t]));
+        }
+    }
+    Ops::store(block[0].sums, a0);
+    Ops::store(block[1].sums, a1);
+    Ops::store(block[2].sums, a2);
+}
+
 template <class Ops, bool fixedSigns>
 ISING_SIMD_INLINE void addToSixBlocks(const MomentBlock* block, std::ptrdiff_t ld)
 {
     using V = typename Ops::V;
+    if constexpr (!Ops::oneRegister) {
+        addToThreeBlocks<Ops, fixedSigns>(block, ld);
+        addToThreeBlocks<Ops, fixedSigns>(block + 3, ld);
+        return;
+    }
     V a0 = Ops::load(block[0].sums), a1 = Ops::load(block[1].sums), a2 = Ops::load(block[2].sums);
     V a3 = Ops::load(block[3].sums), a4 = Ops::load(block[4].sums), a5 = Ops::load(block[5].sums);
     const double *s0 = block[0].sign, *s1 = block[1].sign, *s2 = block[2].sign;
