@@ -181,7 +181,9 @@ int main(int argc, char** argv)
     std::printf("Kernels this CPU runs:");
     for (int k : kernels)
         std::printf(" %s", codeName(k));
-    std::printf("; the dispatch picks %s.  Best of %d rounds, ns per state.\n\n", simdTargetName(widest), rounds);
+    std::printf("; the dispatch picks %s.\nns per state, best of %d rounds at n = %d and of %d in the sweep;"
+                " ratios are of the best times.\n\n",
+                simdTargetName(widest), rounds + 1, 24, rounds);
 
     const std::int32_t size = 24;
     const Model big = benchModel(size);
@@ -193,7 +195,7 @@ int main(int argc, char** argv)
         std::printf(" %10s %7s", codeName(k), "ratio");
     std::printf(" %8s %12s\n", "floor", "widest/floor");
     for (Form form : {Form::logZ, Form::table, Form::moments}) {
-        const std::vector<double> ns = compare(big, form, codes, rounds);
+        const std::vector<double> ns = compare(big, form, codes, rounds + 1);
         record(formName(form), size, codes, ns);
         std::printf("%-14s %10.2f", formName(form), ns[0]);
         for (std::size_t k = 0; k < kernels.size(); ++k)
