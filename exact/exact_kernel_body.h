@@ -334,24 +334,44 @@ ISING_SIMD_INLINE void addToSixBlocks(const MomentBlock* block, std::ptrdiff_t l
 // first, padded to a multiple of six with blocks that add into a spare
 // vector, then the blocks holding leaf rows, padded likewise.
 struct MomentPlan {
+    MomentBlock* pairs;  // four blocks of column j (j even) at sums, four of j+1 at sums + ld
+    std::ptrdiff_t pairCount;
     MomentBlock* fixed;
     std::ptrdiff_t fixedCount;
     MomentBlock* leaf;
     std::ptrdiff_t leafCount;
 };
 
-inline MomentPlan planMoments(const ExactScratch& x, std::ptrdiff_t n, std::ptrdiff_t m, std::ptrdiff_t ld)
+// How many of column j's first blocks go with those of its neighbour in a
+// pair (columns 2i and 2i+1): the prefix-row blocks both have, in fours.
+// Only where a vector takes one register: a pair holds eight sums, four
+// signs and two addends in registers.
+inline std::ptrdiff_t pairedBlocks(std::ptrdiff_t j, std::ptrdiff_t n, std::ptrdiff_t fixedBlocks, bool pairColumns)
+{
+    const std::ptrdiff_t first = j - j % 2;
+    if (!pairColumns || first + 1 >= n)
+        return 0;
+    const std::ptrdiff_t blocks = first / 4 + 1;
+    const std::ptrdiff_t common = blocks < fixedBlocks ? blocks : fixedBlocks;
+    return common / 4 * 4;
+}
+
+inline MomentPlan planMoments(const ExactScratch& x, std::ptrdiff_t n, std::ptrdiff_t m, std::ptrdiff_t ld,
+                              bool pairColumns)
 {
     const std::ptrdiff_t fixedBlocks = m / 4;
-    std::ptrdiff_t fixedCount = 0;
+    std::ptrdiff_t pairCount = 0, fixedCount = fixedBlocks;  // Db's prefix-row blocks
     for (std::ptrdiff_t j = 0; j < n; ++j) {
         const std::ptrdiff_t blocks = j / 4 + 1;
-        fixedCount += blocks < fixedBlocks ? blocks : fixedBlocks;
+        const std::ptrdiff_t paired = pairedBlocks(j, n, fixedBlocks, pairColumns);
+        if (j % 2 == 0)
+            pairCount += paired / 4;
+        fixedCount += (blocks < fixedBlocks ? blocks : fixedBlocks) - paired;
     }
-    fixedCount += fixedBlocks;
-    MomentBlock* fixed = x.blocks;
-    MomentBlock* leaf = x.blocks + roundUp(fixedCount, blocksAtOnce);
-    std::ptrdiff_t f = 0, l = 0;
+    MomentBlock* pairs = x.blocks;
+    MomentBlock* fixed = pairs + pairCount;
+    MomentBlock* leaf = fixed + roundUp(fixedCount, blocksAtOnce);
+    std::ptrdiff_t p = 0, f = 0, l = 0;
     auto add = [&](double* sums, std::ptrdiff_t b, const double* addend) {
         const MomentBlock block{sums + 4 * b, x.rowSign + 4 * b, addend};
         if (b < fixedBlocks)
@@ -359,9 +379,14 @@ inline MomentPlan planMoments(const ExactScratch& x, std::ptrdiff_t n, std::ptrd
         else
             leaf[l++] = block;
     };
-    for (std::ptrdiff_t j = 0; j < n; ++j)
-        for (std::ptrdiff_t b = 0; b <= j / 4; ++b)
+    for (std::ptrdiff_t j = 0; j < n; ++j) {
+        const std::ptrdiff_t paired = pairedBlocks(j, n, fixedBlocks, pairColumns);
+        if (j % 2 == 0)
+            for (std::ptrdiff_t b = 0; b < paired; b += 4)
+                pairs[p++] = {x.upper + j * ld + 4 * b, x.rowSign + 4 * b, x.columnAddend + leafStates * j};
+        for (std::ptrdiff_t b = paired; b <= j / 4; ++b)
             add(x.upper + j * ld, b, x.columnAddend + leafStates * j);
+    }
     for (std::ptrdiff_t b = 0; b < ld / 4; ++b)
         add(x.dbSum, b, x.weight);
     const MomentBlock spare{x.spare, x.rowSign, x.weight};
@@ -369,7 +394,43 @@ inline MomentPlan planMoments(const ExactScratch& x, std::ptrdiff_t n, std::ptrd
         fixed[f++] = spare;
     while (l % blocksAtOnce)
         leaf[l++] = spare;
-    return {fixed, f, leaf, l};
+    return {pairs, p, fixed, f, leaf, l};
+}
+
+// Four prefix-row blocks of column j and the same four of column j+1: the
+// signs are shared, eight sums are in flight.
+template <class Ops>
+ISING_SIMD_INLINE void addToFourBlocksOfTwoColumns(const MomentBlock& pair, std::ptrdiff_t ld)
+{
+    using V = typename Ops::V;
+    double* A = pair.sums;
+    double* B = pair.sums + ld;
+    const double* hA = pair.addend;
+    const double* hB = pair.addend + leafStates;
+    V a0 = Ops::load(A), a1 = Ops::load(A + 4), a2 = Ops::load(A + 8), a3 = Ops::load(A + 12);
+    V b0 = Ops::load(B), b1 = Ops::load(B + 4), b2 = Ops::load(B + 8), b3 = Ops::load(B + 12);
+    const V r0 = Ops::load(pair.sign), r1 = Ops::load(pair.sign + 4);
+    const V r2 = Ops::load(pair.sign + 8), r3 = Ops::load(pair.sign + 12);
+    for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
+        const V ha = Ops::splat(hA[t]);
+        const V hb = Ops::splat(hB[t]);
+        a0 = addSigned<Ops>(a0, r0, ha);
+        b0 = addSigned<Ops>(b0, r0, hb);
+        a1 = addSigned<Ops>(a1, r1, ha);
+        b1 = addSigned<Ops>(b1, r1, hb);
+        a2 = addSigned<Ops>(a2, r2, ha);
+        b2 = addSigned<Ops>(b2, r2, hb);
+        a3 = addSigned<Ops>(a3, r3, ha);
+        b3 = addSigned<Ops>(b3, r3, hb);
+    }
+    Ops::store(A, a0);
+    Ops::store(A + 4, a1);
+    Ops::store(A + 8, a2);
+    Ops::store(A + 12, a3);
+    Ops::store(B, b0);
+    Ops::store(B + 4, b1);
+    Ops::store(B + 8, b2);
+    Ops::store(B + 12, b3);
 }
 
 template <class Ops>
@@ -395,6 +456,8 @@ void leafMoments(const ExactScratch& x, const MomentPlan& plan, const std::int32
         for (int v = 0; v < 4; ++v)
             Ops::store(x.columnAddend + leafStates * j + 4 * v, Ops::mul(Ops::load(s + 4 * v), halfWeight[v]));
     }
+    for (std::ptrdiff_t i = 0; i < plan.pairCount; ++i)
+        addToFourBlocksOfTwoColumns<Ops>(plan.pairs[i], ld);
     for (std::ptrdiff_t i = 0; i < plan.fixedCount; i += blocksAtOnce)
         addToSixBlocks<Ops, true>(plan.fixed + i, ld);
     for (std::ptrdiff_t i = 0; i < plan.leafCount; i += blocksAtOnce)
@@ -450,7 +513,8 @@ ExactPass weighAllStatesWith(const IsingModel& model, std::int32_t* spins, doubl
         }
     }
 
-    const MomentPlan plan = wantMoments ? planMoments(x, n, m, ld) : MomentPlan{nullptr, 0, nullptr, 0};
+    const MomentPlan plan = wantMoments ? planMoments(x, n, m, ld, Ops::oneRegister)
+                                        : MomentPlan{nullptr, 0, nullptr, 0, nullptr, 0};
     V diagonalSum = Ops::splat(0.0);
     double S = 0.0;
     double maxEnergy = -std::numeric_limits<double>::infinity();

@@ -190,7 +190,7 @@ TEST(ExactKernels, SameBitsAsPlainOnEveryFlavourUpToFourteenSpins)
 TEST(ExactKernels, SameBitsAsPlainFromFifteenToTwentySpins)
 {
     // One result form per size keeps the plain pass to about a second.
-    const int forms[] = {withMoments, withTable, logZOnly};
+    const int forms[] = {logZOnly, withTable, withMoments};
     int i = 0;
     for (int n = 15; n <= 20; ++n, ++i)
         expectEveryKernelMatchesPlain(specialModel(n, allFlavours[i % 6], 7u * static_cast<unsigned>(n)),
