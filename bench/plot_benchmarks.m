@@ -11,11 +11,11 @@ function plot_benchmarks (cppcsv, octavecsv, pngfile)
   sweep = strcmp (cpp.form, "logZ by n");
   kernel = setdiff (unique (cpp.code(sweep)), {"plain", "floor"}){1};
   h = figure ("visible", "off");
-  series = {cpp, "logZ by n", "plain",  "plain pass (C++)";
-            cpp, "logZ by n", kernel,   sprintf("fast kernel, %s (C++)", kernel);
-            oct, "logZ",      "vorlane", "vorlane plug-in, from Octave";
-            oct, "logZ",      "octave", "vectorised Octave enumeration";
-            cpp, "logZ by n", "floor",  "floor: one exp and one add per state"};
+  series = {cpp, "logZ by n", "plain",   "plain code (C++)";
+            cpp, "logZ by n", kernel,    sprintf("%s kernel (C++)", kernel);
+            oct, "logZ",      "vorlane", "vorlane, from Octave";
+            oct, "logZ",      "octave",  "Octave enumeration";
+            cpp, "logZ by n", "floor",   "floor: exp + add"};
   styles = {"-o", "-s", "-^", "-d", "--"};
   hold on;
   for i = 1:rows (series)
