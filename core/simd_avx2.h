@@ -1,0 +1,33 @@
+// Four doubles in one AVX2 register: same interface as SimdPortable.
+// Include only from translation units compiled for AVX2 (-mavx2), which
+// run only after cpuRunsSimdTarget(SimdTarget::avx2) said yes.
+#ifndef ISING_CORE_SIMD_AVX2_H
+#define ISING_CORE_SIMD_AVX2_H
+
+#if !defined(__AVX2__)
+#error "simd_avx2.h needs a translation unit compiled for AVX2"
+#endif
+
+#include <immintrin.h>
+
+namespace ising {
+
+struct SimdAvx2 {
+    using V = __m256d;
+    static V splat(double a) { return _mm256_set1_pd(a); }
+    static V load(const double* p) { return _mm256_loadu_pd(p); }
+    static void store(double* p, V a) { _mm256_storeu_pd(p, a); }
+    static V add(V a, V b) { return _mm256_add_pd(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
+    static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    static V div(V a, V b) { return _mm256_div_pd(a, b); }
+    template <int i>
+    static V lane(V a)
+    {
+        return _mm256_permute4x64_pd(a, i * 0x55);
+    }
+};
+
+}  // namespace ising
+
+#endif
