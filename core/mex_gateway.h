@@ -61,7 +61,7 @@ inline std::size_t elementCount(const mxArray* a) { return mxGetM(a) * mxGetN(a)
 // data.  The slot owns the array from here on.
 inline double* createResult(mxArray** slot, std::size_t rows, std::size_t columns)
 {
-    *slot = mxCreateDoubleMatrix(rows, columns, mxREAL);
+    *slot = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(columns), mxREAL);
     return mxGetPr(*slot);
 }
 

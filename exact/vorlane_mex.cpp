@@ -39,10 +39,11 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const double* b = realDoubleData(prhs[B_IN], "Vector b must be a real double array");
 
     // A real full W of more than 2^31 rows cannot be held; n fits.
-    const std::int32_t n = static_cast<std::int32_t>(rowCount(prhs[W_IN]));
-    if (columnCount(prhs[W_IN]) != rowCount(prhs[W_IN]))
+    const std::size_t order = rowCount(prhs[W_IN]);
+    const std::int32_t n = static_cast<std::int32_t>(order);
+    if (columnCount(prhs[W_IN]) != order)
         fail("Matrix W is not square");
-    if (elementCount(prhs[B_IN]) != rowCount(prhs[W_IN]))
+    if (elementCount(prhs[B_IN]) != order)
         fail("Vector b is not the same dimension of W");
     const bool wantTable = nlhs == 2;
     const bool wantMoments = nlhs == 3;
@@ -56,10 +57,10 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     double* table = nullptr;
     MomentSums moments{n, nullptr, nullptr};
     if (wantTable)
-        table = createResult(&plhs[TABLE_OUT], 1, std::size_t{1} << n);
+        table = createResult(&plhs[TABLE_OUT], 1, std::size_t{1} << order);
     if (wantMoments) {
-        moments.DW = createResult(&plhs[DW_OUT], n, n);
-        moments.Db = createResult(&plhs[DB_OUT], n, 1);
+        moments.DW = createResult(&plhs[DW_OUT], order, order);
+        moments.Db = createResult(&plhs[DB_OUT], order, 1);
     }
 
     const IsingModel model{n, W, b};

@@ -33,20 +33,21 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const double samples = realScalar(prhs[NSAMPLES_IN], "nsamples must be a real number");
     const double* P1 = realDoubleData(prhs[P1_IN], "Vector P1 must be a real double array");
 
-    const std::int32_t n = static_cast<std::int32_t>(rowCount(prhs[W_IN]));
-    if (columnCount(prhs[W_IN]) != rowCount(prhs[W_IN]))
+    const std::size_t order = rowCount(prhs[W_IN]);
+    const std::int32_t n = static_cast<std::int32_t>(order);
+    if (columnCount(prhs[W_IN]) != order)
         fail("Matrix W is not square");
-    if (elementCount(prhs[B_IN]) != rowCount(prhs[W_IN]))
+    if (elementCount(prhs[B_IN]) != order)
         fail("Vector b is not the same dimension of W");
     SpinBuffer spins(n);
     if (!spins)
         fail("Insufficient memory");
     const std::int32_t nsamples = countFromDouble(samples);
-    if (elementCount(prhs[P1_IN]) != rowCount(prhs[W_IN])) {
+    if (elementCount(prhs[P1_IN]) != order) {
         spins.release();
         fail("Vector P1 is not the same dimension of W");
     }
 
-    const MomentSums moments{n, createResult(&plhs[DW_OUT], n, n), createResult(&plhs[DB_OUT], n, 1)};
+    const MomentSums moments{n, createResult(&plhs[DW_OUT], order, order), createResult(&plhs[DB_OUT], order, 1)};
     importanceSample({n, W, b}, P1, nsamples, spins.get(), moments);
 }

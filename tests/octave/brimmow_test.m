@@ -112,6 +112,9 @@
 %! for i = 1:500
 %!   try, [a, c] = brimmow (W, b, 1, 1, 1); catch, end
 %! endfor
+%! if (sanitized ())
+%!   return;   # the leak check at exit covers the calls above
+%! endif
 %! before = resident_kib ();
 %! for i = 1:20000
 %!   try, [a, c] = brimmow (W, b, 1, 1, 1); catch, end

@@ -5,14 +5,7 @@
 function [DW, Db] = plain_quessit (W, b, nsamples, P1, draws, randmax)
   n = rows (W);
   N = fix (nsamples);
-  M = 0;
-  for i = 1:n
-    t = 0;
-    for j = 1:n
-      t = t + abs (W(j,i));
-    endfor
-    M = M + (abs (b(i)) + 0.5 * t);
-  endfor
+  M = plain_energy_offset (W, b);
   DW = zeros (n);
   Db = zeros (n, 1);
   T = 0;
@@ -30,22 +23,9 @@ function [DW, Db] = plain_quessit (W, b, nsamples, P1, draws, randmax)
       endif
       next += 1;
     endfor
-    E = 0;
-    for j = 1:n
-      h = 0;
-      for r = 1:n
-        h = h + s(r) * W(r,j);
-      endfor
-      E = E + s(j) * (0.5 * h + b(j));
-    endfor
+    E = plain_state_energy (W, b, s);
     w = exp (E - M) / q;
-    for j = 1:n
-      for r = 1:n
-        d = s(j) * s(r) - (r == j);
-        DW(r,j) = DW(r,j) + (d * w) * 0.5;
-      endfor
-      Db(j) = Db(j) + s(j) * w;
-    endfor
+    [DW, Db] = plain_add_moments (DW, Db, s, w);
     T = T + w;
   endfor
   DW = DW / T;

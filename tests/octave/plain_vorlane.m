@@ -3,15 +3,7 @@
 ## the order the plug-in must follow, for bitwise comparison at small n.
 ## Includes the second pass taken when the weights all but vanish.
 function [logZ, table, DW, Db] = plain_vorlane (W, b)
-  n = rows (W);
-  M = 0;
-  for i = 1:n
-    t = 0;
-    for j = 1:n
-      t = t + abs (W(j,i));
-    endfor
-    M = M + (abs (b(i)) + 0.5 * t);
-  endfor
+  M = plain_energy_offset (W, b);
   [S, top, table, DW, Db] = weigh (W, b, M);
   shift = M;
   if (S < 2^-600)
@@ -34,26 +26,13 @@ function [S, top, table, DW, Db] = weigh (W, b, shift)
   Db = zeros (n, 1);
   for k = 1:2^n
     s = states(k,:);
-    E = 0;
-    for j = 1:n
-      h = 0;
-      for r = 1:n
-        h = h + s(r) * W(r,j);
-      endfor
-      E = E + s(j) * (0.5 * h + b(j));
-    endfor
+    E = plain_state_energy (W, b, s);
     w = exp (E - shift);
     S = S + w;
     if (E > top)
       top = E;
     endif
     table(k) = w;
-    for j = 1:n
-      for r = 1:n
-        d = s(j) * s(r) - (r == j);
-        DW(r,j) = DW(r,j) + (d * w) * 0.5;
-      endfor
-      Db(j) = Db(j) + s(j) * w;
-    endfor
+    [DW, Db] = plain_add_moments (DW, Db, s, w);
   endfor
 endfunction

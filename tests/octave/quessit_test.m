@@ -125,6 +125,9 @@
 %! for i = 1:500
 %!   try, [a, c] = quessit (W, b, 1, 1); catch, end
 %! endfor
+%! if (sanitized ())
+%!   return;   # the leak check at exit covers the calls above
+%! endif
 %! before = resident_kib ();
 %! for i = 1:20000
 %!   try, [a, c] = quessit (W, b, 1, 1); catch, end
