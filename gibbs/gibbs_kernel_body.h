@@ -1,0 +1,76 @@
+// The Gibbs sampler's kernels, written once over a four-lane vector type
+// (Ops: SimdPortable, SimdSse2 or SimdAvx2) and included only by the
+// translation unit of each target.  Everything here has internal linkage,
+// so each target's unit compiles its own copy with its own instruction set.
+//
+// One chain per lane, exactly the plain sequence of each update:
+//   h = ((b_k + s_0 W(0,k)) + s_1 W(1,k)) + ... + s_(n-1) W(n-1,k)
+//   p = (tanh(h) + 1) 0.5,  s_k = +1 if p RAND_MAX > r else -1,
+// r the chain's next drawn value.
+#ifndef ISING_GIBBS_GIBBS_KERNEL_BODY_H
+#define ISING_GIBBS_GIBBS_KERNEL_BODY_H
+
+#include "gibbs_kernels.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace ising {
+namespace {
+
+// Vectors holds 4 Vectors chains; enough of them keep the adders busy while
+// each field waits on its previous sum.
+template <class Ops, int Vectors>
+void runChainsFast(const IsingModel& model, const double* startThreshold, const int* draws, std::size_t stride,
+                   std::int32_t nsweeps, std::int32_t active, double* laneSpins)
+{
+    using V = typename Ops::V;
+    constexpr std::ptrdiff_t lanes = 4 * Vectors;
+    const std::ptrdiff_t n = model.n;
+    const double spinValue[2] = {-1.0, 1.0};
+    const double randMax = static_cast<double>(RAND_MAX);
+
+    for (std::ptrdiff_t j = 0; j < n; ++j)
+        for (std::ptrdiff_t c = 0; c < lanes; ++c)
+            laneSpins[j * lanes + c] =
+                spinValue[startThreshold[j] > static_cast<double>(draws[static_cast<std::size_t>(c) * stride +
+                                                                        static_cast<std::size_t>(j)])];
+
+    double field[lanes];
+    for (std::int32_t sweep = 0; sweep < nsweeps; ++sweep) {
+        const int* sweepDraws = draws + static_cast<std::size_t>(n) * (static_cast<std::size_t>(sweep) + 1);
+        for (std::ptrdiff_t k = 0; k < n; ++k) {
+            const double* column = model.W + k * n;
+            V h[Vectors];
+            for (int u = 0; u < Vectors; ++u)
+                h[u] = Ops::splat(model.b[k]);
+            for (std::ptrdiff_t l = 0; l < n; ++l) {
+                const double* s = laneSpins + l * lanes;
+                const V w = Ops::splat(column[l]);
+                for (int u = 0; u < Vectors; ++u)
+                    h[u] = Ops::add(h[u], Ops::mul(Ops::load(s + 4 * u), w));
+            }
+            for (int u = 0; u < Vectors; ++u)
+                Ops::store(field + 4 * u, h[u]);
+            double* updated = laneSpins + k * lanes;
+            for (std::ptrdiff_t c = 0; c < active; ++c) {
+                const double p = (std::tanh(field[c]) + 1.0) * 0.5;
+                const int r = sweepDraws[static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(k)];
+                updated[c] = spinValue[p * randMax > static_cast<double>(r)];
+            }
+        }
+    }
+}
+
+template <class Ops, int Vectors>
+constexpr GibbsKernel gibbsKernelOf()
+{
+    return {4 * Vectors, &runChainsFast<Ops, Vectors>};
+}
+
+}  // namespace
+}  // namespace ising
+
+#endif
