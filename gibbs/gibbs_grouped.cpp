@@ -50,13 +50,13 @@ bool gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, cons
 
     for (std::int32_t first = 0; first < nsamples; first += kernel.lanes) {
         const std::int32_t active = nsamples - first < kernel.lanes ? nsamples - first : kernel.lanes;
-        const std::size_t drawn = static_cast<std::size_t>(active) * perChain;
-        for (std::size_t t = 0; t < drawn; ++t)
-            draws[t] = std::rand();
-        // Padding chains of a short last group run on values of their own.
-        for (std::size_t t = drawn; t < lanes * perChain; ++t)
-            draws[t] = 0;
-        kernel.runChains(model, startThreshold, draws, perChain, nsweeps, active, laneSpins);
+        // Chain after chain, each chain's values in order: the plain order.
+        for (std::size_t c = 0; c < lanes; ++c) {
+            const bool padding = c >= static_cast<std::size_t>(active);
+            for (std::size_t t = 0; t < perChain; ++t)
+                draws[t * lanes + c] = padding ? 0 : std::rand();
+        }
+        kernel.runChains(model, startThreshold, draws, nsweeps, active, laneSpins);
         for (std::int32_t c = 0; c < active; ++c) {
             for (std::size_t l = 0; l < n; ++l)
                 spins[l] = laneSpins[l * lanes + static_cast<std::size_t>(c)] > 0 ? 1 : -1;

@@ -23,8 +23,8 @@ namespace {
 // Vectors holds 4 Vectors chains; enough of them keep the adders busy while
 // each field waits on its previous sum.
 template <class Ops, int Vectors>
-void runChainsFast(const IsingModel& model, const double* startThreshold, const int* draws, std::size_t stride,
-                   std::int32_t nsweeps, std::int32_t active, double* laneSpins)
+void runChainsFast(const IsingModel& model, const double* startThreshold, const int* draws, std::int32_t nsweeps,
+                   std::int32_t active, double* laneSpins)
 {
     using V = typename Ops::V;
     constexpr std::ptrdiff_t lanes = 4 * Vectors;
@@ -34,13 +34,11 @@ void runChainsFast(const IsingModel& model, const double* startThreshold, const 
 
     for (std::ptrdiff_t j = 0; j < n; ++j)
         for (std::ptrdiff_t c = 0; c < lanes; ++c)
-            laneSpins[j * lanes + c] =
-                spinValue[startThreshold[j] > static_cast<double>(draws[static_cast<std::size_t>(c) * stride +
-                                                                        static_cast<std::size_t>(j)])];
+            laneSpins[j * lanes + c] = spinValue[startThreshold[j] > static_cast<double>(draws[j * lanes + c])];
 
-    double field[lanes];
+    double field[lanes], t[lanes];
     for (std::int32_t sweep = 0; sweep < nsweeps; ++sweep) {
-        const int* sweepDraws = draws + static_cast<std::size_t>(n) * (static_cast<std::size_t>(sweep) + 1);
+        const int* sweepDraws = draws + (static_cast<std::size_t>(sweep) + 1) * static_cast<std::size_t>(n * lanes);
         for (std::ptrdiff_t k = 0; k < n; ++k) {
             const double* column = model.W + k * n;
             V h[Vectors];
@@ -54,11 +52,13 @@ void runChainsFast(const IsingModel& model, const double* startThreshold, const 
             }
             for (int u = 0; u < Vectors; ++u)
                 Ops::store(field + 4 * u, h[u]);
+            for (std::ptrdiff_t c = 0; c < active; ++c)
+                t[c] = std::tanh(field[c]);
             double* updated = laneSpins + k * lanes;
+            const int* r = sweepDraws + k * lanes;
             for (std::ptrdiff_t c = 0; c < active; ++c) {
-                const double p = (std::tanh(field[c]) + 1.0) * 0.5;
-                const int r = sweepDraws[static_cast<std::size_t>(c) * stride + static_cast<std::size_t>(k)];
-                updated[c] = spinValue[p * randMax > static_cast<double>(r)];
+                const double p = (t[c] + 1.0) * 0.5;
+                updated[c] = spinValue[p * randMax > static_cast<double>(r[c])];
             }
         }
     }

@@ -22,13 +22,13 @@ namespace ising {
 
 struct GibbsKernel {
     std::int32_t lanes;  // chains run side by side; 0 marks an absent kernel
-    // Runs `lanes` chains of nsweeps sweeps from their drawn values: chain c
-    // takes draws[c * stride + t], t = 0 .. n (1 + nsweeps) - 1, its initial
-    // draw first (startThreshold[j] = P1[j] * RAND_MAX as drawSpin forms it).
-    // Leaves spin l of chain c in laneSpins[l * lanes + c] as +-1.0.  Only
-    // chains 0 .. active-1 call tanh; the others are padding.
+    // Runs `lanes` chains of nsweeps sweeps from their drawn values: value
+    // t of chain c (t = 0 .. n (1 + nsweeps) - 1, its initial draw first) is
+    // draws[t * lanes + c], and startThreshold[j] = P1[j] * RAND_MAX as
+    // drawSpin forms it.  Leaves spin l of chain c in laneSpins[l * lanes + c]
+    // as +-1.0.  Only chains 0 .. active-1 call tanh; the others are padding.
     void (*runChains)(const IsingModel& model, const double* startThreshold, const int* draws,
-                      std::size_t stride, std::int32_t nsweeps, std::int32_t active, double* laneSpins);
+                      std::int32_t nsweeps, std::int32_t active, double* laneSpins);
 };
 
 // A target's kernels from the most lanes to the fewest; absent ones have
