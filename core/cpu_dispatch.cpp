@@ -48,12 +48,14 @@ unsigned long long savedRegisterState()
 #endif
 }
 
+// AVX2 together with FMA, which every AVX2 processor also has.
 bool cpuRunsAvx2()
 {
     const CpuidRegisters basic = cpuid(1, 0);
+    const bool fma = (basic.ecx >> 12) & 1u;
     const bool osSavesState = (basic.ecx >> 27) & 1u;  // OSXSAVE
     const bool avx = (basic.ecx >> 28) & 1u;
-    if (!osSavesState || !avx)
+    if (!fma || !osSavesState || !avx)
         return false;
     const unsigned long long xmmAndYmm = 0x6;  // SSE and AVX state enabled by the OS
     if ((savedRegisterState() & xmmAndYmm) != xmmAndYmm)

@@ -1,11 +1,12 @@
-// Four doubles in one AVX2 register: same interface as SimdPortable.
-// Include only from translation units compiled for AVX2 (-mavx2), which
-// run only after cpuRunsSimdTarget(SimdTarget::avx2) said yes.
+// Four doubles in one AVX2 register: same interface as SimdPortable, plus
+// the fused multiply-add that every AVX2 CPU has.  Include only from
+// translation units compiled for AVX2 and FMA (-mavx2 -mfma), which run
+// only after cpuRunsSimdTarget(SimdTarget::avx2) said yes.
 #ifndef ISING_CORE_SIMD_AVX2_H
 #define ISING_CORE_SIMD_AVX2_H
 
-#if !defined(__AVX2__)
-#error "simd_avx2.h needs a translation unit compiled for AVX2"
+#if !defined(__AVX2__) || !defined(__FMA__)
+#error "simd_avx2.h needs a translation unit compiled for AVX2 and FMA"
 #endif
 
 #include <immintrin.h>
@@ -14,6 +15,7 @@ namespace ising {
 
 struct SimdAvx2 {
     using V = __m256d;
+    static constexpr bool hasFma = true;
     static V splat(double a) { return _mm256_set1_pd(a); }
     static V load(const double* p) { return _mm256_loadu_pd(p); }
     static void store(double* p, V a) { _mm256_storeu_pd(p, a); }
@@ -21,6 +23,10 @@ struct SimdAvx2 {
     static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
     static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
     static V div(V a, V b) { return _mm256_div_pd(a, b); }
+    // a*b + c rounded once.  Kernels use it only where a*b is exact (a is
+    // +-1, or a halving that cannot round), so that it equals the plain
+    // multiply and add.
+    static V fma(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
     template <int i>
     static V lane(V a)
     {

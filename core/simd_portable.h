@@ -12,6 +12,7 @@ struct SimdPortable {
     struct V {
         double x[4];
     };
+    static constexpr bool hasFma = false;  // no fma(): kernels multiply and add
     static V splat(double a) { return {{a, a, a, a}}; }
     static V load(const double* p) { return {{p[0], p[1], p[2], p[3]}}; }
     static void store(double* p, V a)

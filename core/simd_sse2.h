@@ -12,6 +12,7 @@ struct SimdSse2 {
     struct V {
         __m128d lo, hi;
     };
+    static constexpr bool hasFma = false;  // no fma(): kernels multiply and add
     static V splat(double a)
     {
         const __m128d x = _mm_set1_pd(a);

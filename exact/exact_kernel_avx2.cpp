@@ -1,10 +1,10 @@
-// The exact kernel on AVX2.  The build compiles this file, and only this
-// file, for AVX2 (-mavx2); it is entered only after the CPU said it runs
-// AVX2.  Compiled without AVX2 (a build that does not set the flag) it
-// holds no kernel and the dispatch falls back to SSE2.
+// The exact kernel on AVX2 and FMA.  The build compiles this file, and only
+// this file, for them (-mavx2 -mfma); it is entered only after the CPU said
+// it runs both.  Compiled without them (a build that does not set the
+// flags) it holds no kernel and the dispatch falls back to SSE2.
 #include "exact_kernels.h"
 
-#if defined(__AVX2__)
+#if defined(__AVX2__) && defined(__FMA__)
 
 #include "simd_avx2.h"
 #include "exact_kernel_body.h"

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace ising {
@@ -36,8 +37,10 @@ inline std::ptrdiff_t roundUp(std::ptrdiff_t x, std::ptrdiff_t step) { return (x
 struct ExactScratch {
     double* prefixRows;   // m x n: prefixRows[k*n + j] = W(k,j), row k of W made contiguous
     double* prefixSums;   // max(m,1) x n: [k*n + j] = h_j over rows 0..k of the current prefix
-    double* leafCoupling; // n x 16: column j's leaf rows times their spins, as 4 vectors
+    double* zeroRow;      // n zeros: the sums before row 0
+    double* leafCoupling; // n x 16: column j's leaf rows times their spins (see leafEnergies)
     double* leafSign;     // 4 x 16: spin m+i of leaf state t
+    double* energySign;   // 4 x 16: the same in the lane order of leafEnergies
     double* energy;       // 16 energies of the current leaf
     double* weight;       // 16 weights of the current leaf
     double* columnAddend; // n x 16: s_j (w 0.5) of leaf state t
@@ -49,7 +52,7 @@ struct ExactScratch {
 
 struct ScratchLayout {
     std::ptrdiff_t n, m, ld;
-    std::ptrdiff_t size[11];
+    std::ptrdiff_t size[13];
 };
 
 inline ScratchLayout scratchLayout(std::ptrdiff_t n)
@@ -57,7 +60,7 @@ inline ScratchLayout scratchLayout(std::ptrdiff_t n)
     const std::ptrdiff_t m = n - leafSpins;
     const std::ptrdiff_t ld = roundUp(n, 4);
     ScratchLayout L{n, m, ld,
-                    {m * n, (m > 0 ? m : 1) * n, leafStates * n, leafSpins * leafStates, leafStates,
+                    {m * n, (m > 0 ? m : 1) * n, n, leafStates * n, leafSpins * leafStates, leafSpins * leafStates, leafStates,
                      leafStates, leafStates * n, leafStates * ld, ld * n, ld, n}};
     for (std::ptrdiff_t& s : L.size)
         s = roundUp(s, 8);
@@ -80,36 +83,106 @@ inline ExactScratch carveScratch(void* raw, std::ptrdiff_t n)
     const ScratchLayout L = scratchLayout(n);
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(raw);
     double* p = reinterpret_cast<double*>((address + scratchAlignment - 1) / scratchAlignment * scratchAlignment);
-    double* region[11];
-    for (int i = 0; i < 11; ++i) {
+    double* region[13];
+    for (int i = 0; i < 13; ++i) {
         region[i] = p;
         p += L.size[i];
     }
     return {region[0], region[1], region[2], region[3], region[4], region[5],
-            region[6], region[7], region[8], region[9], region[10]};
+            region[6], region[7], region[8], region[9], region[10], region[11], region[12]};
 }
 
-// Rows from..m-1 of the prefix sums, after the enumerator changed spins from..m-1.
-inline void updatePrefixSums(const ExactScratch& x, const std::int32_t* spins, std::ptrdiff_t n,
-                             std::ptrdiff_t from, std::ptrdiff_t m)
+// acc + sign*x with sign +-1: the product is exact, so fusing it into one
+// rounding changes nothing.
+template <class Ops>
+typename Ops::V addSigned(typename Ops::V acc, typename Ops::V sign, typename Ops::V x)
 {
+    if constexpr (Ops::hasFma)
+        return Ops::fma(sign, x, acc);
+    else
+        return Ops::add(acc, Ops::mul(sign, x));
+}
+
+// 0.5*h + bias.  Fused only when the halving cannot round (see
+// halvingIsExact), where one rounding is the plain code's.
+template <class Ops, bool fusedHalf>
+typename Ops::V halfPlus(typename Ops::V half, typename Ops::V h, typename Ops::V bias)
+{
+    if constexpr (fusedHalf)
+        return Ops::fma(half, h, bias);
+    else
+        return Ops::add(Ops::mul(half, h), bias);
+}
+
+// True when 0.5*h is exact for every partial column sum h: every element of
+// W is a multiple of 2^-1073 (all but the odd subnormals and the odd
+// doubles of [2^-1022, 2^-1021)), so every sum of them is too, and halving
+// one only shifts its exponent.
+inline bool halvingIsExact(const double* W, std::ptrdiff_t count)
+{
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        std::uint64_t bits;
+        std::memcpy(&bits, W + i, sizeof bits);
+        const std::uint64_t exponent = (bits >> 52) & 0x7ff;
+        if (exponent < 2 && (bits & 1u))
+            return false;
+    }
+    return true;
+}
+
+// Rows from..m-1 of the prefix sums, after the enumerator changed spins
+// from..m-1.  Row k is row k-1 plus s_k W(k,.), row 0 is 0 + s_0 W(0,.).
+template <class Ops>
+void updatePrefixSums(const ExactScratch& x, const std::int32_t* spins, std::ptrdiff_t n,
+                      std::ptrdiff_t from, std::ptrdiff_t m)
+{
+    using V = typename Ops::V;
+    const std::ptrdiff_t whole = n / 4 * 4;
     for (std::ptrdiff_t k = from; k < m; ++k) {
         const double sk = static_cast<double>(spins[k]);
+        const V s = Ops::splat(sk);
         const double* row = x.prefixRows + k * n;
         double* sums = x.prefixSums + k * n;
-        if (k == 0) {
-            for (std::ptrdiff_t j = 0; j < n; ++j)
-                sums[j] = 0.0 + sk * row[j];
-        } else {
-            const double* previous = sums - n;
-            for (std::ptrdiff_t j = 0; j < n; ++j)
-                sums[j] = previous[j] + sk * row[j];
-        }
+        const double* previous = k == 0 ? x.zeroRow : sums - n;
+        std::ptrdiff_t j = 0;
+        for (; j < whole; j += 4)
+            Ops::store(sums + j, addSigned<Ops>(Ops::load(previous + j), s, Ops::load(row + j)));
+        for (; j < n; ++j)
+            sums[j] = previous[j] + sk * row[j];
     }
 }
 
-// E of the 16 states of the leaf: state t = 4v + lane in vector v.
-template <class Ops>
+// One step of the enumerator over the prefix spins (the tick of
+// state_enumerator.cpp, here so that it inlines): returns the lowest
+// position changed on the way to the next prefix, or -1 when all prefixes
+// were visited.
+inline std::ptrdiff_t nextPrefix(StateEnumerator& e)
+{
+    std::int32_t lowest = e.p;
+    while (e.p >= 0) {
+        if (e.p < lowest)
+            lowest = e.p;
+        std::int32_t& v = e.v[e.p];
+        v = v + 2;
+        if (v > 1)
+            v = spinMark;
+        if (v == spinMark) {
+            e.p = e.p - 1;
+        } else if (e.p == e.n - 1) {
+            return lowest;
+        } else {
+            e.p = e.p + 1;
+        }
+    }
+    return -1;
+}
+
+// E of the 16 states of the leaf.  Lane l of vector v holds state 4l + v:
+// spins m and m+1 pick the lane and spins m+2 and m+3 the vector, so the
+// first two leaf rows are added lane by lane, once for all four vectors, and
+// the last two as broadcasts, and no lane ever moves.  x.energy[4v + l]
+// receives the energy of state 4l + v.
+template <class Ops, bool fusedHalf>
 void leafEnergies(const ExactScratch& x, const IsingModel& model, const std::int32_t* spins,
                   std::ptrdiff_t m)
 {
@@ -118,35 +191,27 @@ void leafEnergies(const ExactScratch& x, const IsingModel& model, const std::int
     const double* prefix = x.prefixSums + (m > 0 ? (m - 1) * n : 0);
     const V half = Ops::splat(0.5);
     V E0 = Ops::splat(0.0), E1 = E0, E2 = E0, E3 = E0;
-    for (std::ptrdiff_t j = 0; j < n; ++j) {
+    auto addColumn = [&](std::ptrdiff_t j, V s0, V s1, V s2, V s3) {
         const double* c = x.leafCoupling + leafStates * j;
-        // Spin m selects the vector pair, spin m+1 the vector, m+2 and m+3 the lane.
         V level = Ops::add(Ops::splat(prefix[j]), Ops::load(c));
         level = Ops::add(level, Ops::load(c + 4));
-        const V third = Ops::load(c + 8);
-        const V fourth = Ops::load(c + 12);
+        const V low = Ops::add(level, Ops::splat(c[8]));
+        const V high = Ops::add(level, Ops::splat(c[9]));
+        const V minus = Ops::splat(c[10]);
+        const V plus = Ops::splat(c[11]);
         const V bias = Ops::splat(model.b[j]);
-        const V h0 = Ops::add(Ops::add(Ops::template lane<0>(level), third), fourth);
-        const V h1 = Ops::add(Ops::add(Ops::template lane<1>(level), third), fourth);
-        const V h2 = Ops::add(Ops::add(Ops::template lane<2>(level), third), fourth);
-        const V h3 = Ops::add(Ops::add(Ops::template lane<3>(level), third), fourth);
-        const V t0 = Ops::add(Ops::mul(half, h0), bias);
-        const V t1 = Ops::add(Ops::mul(half, h1), bias);
-        const V t2 = Ops::add(Ops::mul(half, h2), bias);
-        const V t3 = Ops::add(Ops::mul(half, h3), bias);
-        if (j < m) {
-            const V s = Ops::splat(static_cast<double>(spins[j]));
-            E0 = Ops::add(E0, Ops::mul(s, t0));
-            E1 = Ops::add(E1, Ops::mul(s, t1));
-            E2 = Ops::add(E2, Ops::mul(s, t2));
-            E3 = Ops::add(E3, Ops::mul(s, t3));
-        } else {
-            const double* s = x.leafSign + leafStates * (j - m);
-            E0 = Ops::add(E0, Ops::mul(Ops::load(s), t0));
-            E1 = Ops::add(E1, Ops::mul(Ops::load(s + 4), t1));
-            E2 = Ops::add(E2, Ops::mul(Ops::load(s + 8), t2));
-            E3 = Ops::add(E3, Ops::mul(Ops::load(s + 12), t3));
-        }
+        E0 = addSigned<Ops>(E0, s0, halfPlus<Ops, fusedHalf>(half, Ops::add(low, minus), bias));
+        E1 = addSigned<Ops>(E1, s1, halfPlus<Ops, fusedHalf>(half, Ops::add(low, plus), bias));
+        E2 = addSigned<Ops>(E2, s2, halfPlus<Ops, fusedHalf>(half, Ops::add(high, minus), bias));
+        E3 = addSigned<Ops>(E3, s3, halfPlus<Ops, fusedHalf>(half, Ops::add(high, plus), bias));
+    };
+    for (std::ptrdiff_t j = 0; j < m; ++j) {
+        const V s = Ops::splat(static_cast<double>(spins[j]));
+        addColumn(j, s, s, s, s);
+    }
+    for (std::ptrdiff_t j = m; j < n; ++j) {
+        const double* s = x.energySign + leafStates * (j - m);
+        addColumn(j, Ops::load(s), Ops::load(s + 4), Ops::load(s + 8), Ops::load(s + 12));
     }
     Ops::store(x.energy, E0);
     Ops::store(x.energy + 4, E1);
@@ -164,10 +229,10 @@ void addToFourFixedBlocks(double* sums, const double* sign, const double* addend
     const V r0 = Ops::load(sign), r1 = Ops::load(sign + 4), r2 = Ops::load(sign + 8), r3 = Ops::load(sign + 12);
     for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
         const V h = Ops::splat(addend[t]);
-        a0 = Ops::add(a0, Ops::mul(r0, h));
-        a1 = Ops::add(a1, Ops::mul(r1, h));
-        a2 = Ops::add(a2, Ops::mul(r2, h));
-        a3 = Ops::add(a3, Ops::mul(r3, h));
+        a0 = addSigned<Ops>(a0, r0, h);
+        a1 = addSigned<Ops>(a1, r1, h);
+        a2 = addSigned<Ops>(a2, r2, h);
+        a3 = addSigned<Ops>(a3, r3, h);
     }
     Ops::store(sums, a0);
     Ops::store(sums + 4, a1);
@@ -182,7 +247,7 @@ void addToFixedBlock(double* sums, const double* sign, const double* addend)
     V a = Ops::load(sums);
     const V r = Ops::load(sign);
     for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-        a = Ops::add(a, Ops::mul(r, Ops::splat(addend[t])));
+        a = addSigned<Ops>(a, r, Ops::splat(addend[t]));
     Ops::store(sums, a);
 }
 
@@ -194,7 +259,7 @@ void addToLeafBlock(double* sums, const double* sign, std::ptrdiff_t ld, const d
     using V = typename Ops::V;
     V a = Ops::load(sums);
     for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-        a = Ops::add(a, Ops::mul(Ops::load(sign + t * ld), Ops::splat(addend[t])));
+        a = addSigned<Ops>(a, Ops::load(sign + t * ld), Ops::splat(addend[t]));
     Ops::store(sums, a);
 }
 
@@ -243,8 +308,8 @@ void leafMoments(const ExactScratch& x, const std::int32_t* spins, std::ptrdiff_
     addToColumn<Ops>(x.dbSum, ld / 4, fixedBlocks, x.rowSign, ld, x.weight);
 }
 
-template <class Ops>
-ExactPass weighAllStatesFast(const IsingModel& model, std::int32_t* spins, double shift, double* table,
+template <class Ops, bool fusedHalf>
+ExactPass weighAllStatesWith(const IsingModel& model, std::int32_t* spins, double shift, double* table,
                              const MomentSums* moments, void* scratchArea)
 {
     using V = typename Ops::V;
@@ -257,22 +322,28 @@ ExactPass weighAllStatesFast(const IsingModel& model, std::int32_t* spins, doubl
     for (std::ptrdiff_t k = 0; k < m; ++k)
         for (std::ptrdiff_t j = 0; j < n; ++j)
             x.prefixRows[k * n + j] = model.W[k + j * n];
-    if (m == 0)
-        for (std::ptrdiff_t j = 0; j < n; ++j)
+    for (std::ptrdiff_t j = 0; j < n; ++j) {
+        x.zeroRow[j] = 0.0;
+        if (m == 0)
             x.prefixSums[j] = 0.0;
+    }
     const double minus = -1.0, plus = 1.0;
     for (std::ptrdiff_t j = 0; j < n; ++j) {
         const double* w = model.W + m + j * n;
         const double c[leafStates] = {minus * w[0], minus * w[0], plus * w[0], plus * w[0],
                                       minus * w[1], plus * w[1],  minus * w[1], plus * w[1],
-                                      minus * w[2], minus * w[2], plus * w[2], plus * w[2],
-                                      minus * w[3], plus * w[3],  minus * w[3], plus * w[3]};
+                                      minus * w[2], plus * w[2],  minus * w[3], plus * w[3],
+                                      0.0,          0.0,          0.0,          0.0};
         for (std::ptrdiff_t t = 0; t < leafStates; ++t)
             x.leafCoupling[leafStates * j + t] = c[t];
     }
     for (std::ptrdiff_t i = 0; i < leafSpins; ++i)
         for (std::ptrdiff_t t = 0; t < leafStates; ++t)
             x.leafSign[leafStates * i + t] = ((t >> (leafSpins - 1 - i)) & 1) ? plus : minus;
+    for (std::ptrdiff_t i = 0; i < leafSpins; ++i)
+        for (std::ptrdiff_t v = 0; v < 4; ++v)
+            for (std::ptrdiff_t l = 0; l < 4; ++l)
+                x.energySign[leafStates * i + 4 * v + l] = x.leafSign[leafStates * i + 4 * l + v];
     if (wantMoments) {
         for (std::ptrdiff_t j = 0; j < n; ++j) {
             for (std::ptrdiff_t k = 0; k < ld; ++k)
@@ -295,28 +366,18 @@ ExactPass weighAllStatesFast(const IsingModel& model, std::int32_t* spins, doubl
         startEnumeration(prefix);
     for (;;) {
         if (m > 0) {
-            // Run the odometer over the prefix; every position it ticks has changed.
-            std::ptrdiff_t lowest = prefix.p;
-            bool ready = false;
-            while (prefix.p >= 0) {
-                if (prefix.p < lowest)
-                    lowest = prefix.p;
-                if (enumeratorTick(prefix)) {
-                    ready = true;
-                    break;
-                }
-            }
-            if (!ready)
+            const std::ptrdiff_t lowest = nextPrefix(prefix);
+            if (lowest < 0)
                 break;
-            updatePrefixSums(x, spins, n, lowest, m);
+            updatePrefixSums<Ops>(x, spins, n, lowest, m);
             if (wantMoments)
                 for (std::ptrdiff_t k = lowest; k < m; ++k)
                     for (std::ptrdiff_t t = 0; t < leafStates; ++t)
                         x.rowSign[t * ld + k] = static_cast<double>(spins[k]);
         }
-        leafEnergies<Ops>(x, model, spins, m);
+        leafEnergies<Ops, fusedHalf>(x, model, spins, m);
         for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
-            const double E = x.energy[t];
+            const double E = x.energy[4 * (t & 3) + (t >> 2)];
             const double w = std::exp(E - shift);
             S = S + w;
             if (E > maxEnergy)
@@ -349,6 +410,16 @@ ExactPass weighAllStatesFast(const IsingModel& model, std::int32_t* spins, doubl
         }
     }
     return {S, maxEnergy};
+}
+
+template <class Ops>
+ExactPass weighAllStatesFast(const IsingModel& model, std::int32_t* spins, double shift, double* table,
+                             const MomentSums* moments, void* scratchArea)
+{
+    if constexpr (Ops::hasFma)
+        if (halvingIsExact(model.W, static_cast<std::ptrdiff_t>(model.n) * model.n))
+            return weighAllStatesWith<Ops, true>(model, spins, shift, table, moments, scratchArea);
+    return weighAllStatesWith<Ops, false>(model, spins, shift, table, moments, scratchArea);
 }
 
 template <class Ops>
