@@ -5,18 +5,52 @@
 #include "gibbs_kernels.h"
 #include "gibbs_sampler.h"
 
+#include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 namespace ising {
 
 namespace {
 
+std::int32_t bitCount(std::uint64_t m)
+{
+    return static_cast<std::int32_t>(std::bitset<64>(m).count());
+}
+
 // Generator values one chain takes.
 std::size_t drawsPerChain(std::int32_t n, std::int32_t nsweeps)
 {
     const std::size_t sweeps = nsweeps > 0 ? static_cast<std::size_t>(nsweeps) : 0;
     return static_cast<std::size_t>(n) * (sweeps + 1);
+}
+
+// The count of the plain addRawMoments over the group's active chains, in
+// one addition per element: d = s_j s_k - [j==k] summed over chains is
+// active - 2 (chains where s_j != s_k) - [j==k] active.  The sums stay exact
+// integers, so adding a group's count at once gives the very value that
+// adding its chains one by one gives.
+void addGroupCounts(const MomentSums& sums, const double* laneSpins, std::size_t lanes, std::int32_t active,
+                    std::uint64_t* plusLanes)
+{
+    const std::size_t n = static_cast<std::size_t>(sums.n);
+    const std::uint64_t chains = active >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << active) - 1u;
+    for (std::size_t l = 0; l < n; ++l) {
+        std::uint64_t plus = 0;
+        for (std::size_t c = 0; c < lanes; ++c)
+            plus |= static_cast<std::uint64_t>(laneSpins[l * lanes + c] > 0) << c;
+        plusLanes[l] = plus & chains;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        double* column = sums.DW + j * n;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::int32_t differ = bitCount((plusLanes[j] ^ plusLanes[k]) & chains);
+            const std::int32_t d = active - 2 * differ - (k == j ? active : 0);
+            column[k] = column[k] + static_cast<double>(d);
+        }
+        sums.Db[j] = sums.Db[j] + static_cast<double>(2 * bitCount(plusLanes[j]) - active);
+    }
 }
 
 }  // namespace
@@ -31,7 +65,7 @@ const GibbsKernel* gibbsKernelWithin(const GibbsKernelSet& set, std::int32_t n, 
 }
 
 bool gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, const double* P1,
-                        std::int32_t nsamples, std::int32_t nsweeps, std::int32_t* spins,
+                        std::int32_t nsamples, std::int32_t nsweeps,
                         const MomentSums& moments)
 {
     const std::size_t n = static_cast<std::size_t>(model.n);
@@ -39,9 +73,11 @@ bool gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, cons
     const std::size_t perChain = drawsPerChain(model.n, nsweeps);
     int* draws = static_cast<int*>(std::malloc(lanes * perChain * sizeof(int)));
     double* laneSpins = static_cast<double*>(std::malloc((n * lanes + n) * sizeof(double)));
-    if (!draws || !laneSpins) {
+    std::uint64_t* plusLanes = static_cast<std::uint64_t*>(std::malloc((n + 1) * sizeof(std::uint64_t)));
+    if (!draws || !laneSpins || !plusLanes) {
         std::free(draws);
         std::free(laneSpins);
+        std::free(plusLanes);
         return false;
     }
     double* startThreshold = laneSpins + n * lanes;
@@ -57,14 +93,11 @@ bool gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, cons
                 draws[t * lanes + c] = padding ? 0 : std::rand();
         }
         kernel.runChains(model, startThreshold, draws, nsweeps, active, laneSpins);
-        for (std::int32_t c = 0; c < active; ++c) {
-            for (std::size_t l = 0; l < n; ++l)
-                spins[l] = laneSpins[l * lanes + static_cast<std::size_t>(c)] > 0 ? 1 : -1;
-            addRawMoments(moments, spins);
-        }
+        addGroupCounts(moments, laneSpins, lanes, active, plusLanes);
     }
     std::free(draws);
     std::free(laneSpins);
+    std::free(plusLanes);
 
     const double chains = static_cast<double>(nsamples);
     normaliseMoments(moments, 2.0 * chains, chains);

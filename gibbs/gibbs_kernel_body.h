@@ -20,6 +20,42 @@
 namespace ising {
 namespace {
 
+inline int lowestSetBit(std::uint64_t m)
+{
+#if defined(__GNUC__)
+    return __builtin_ctzll(m);
+#else
+    int i = 0;
+    while (!(m & 1u)) {
+        m >>= 1;
+        ++i;
+    }
+    return i;
+#endif
+}
+
+// t[c] = tanh(field[c]) for c < active.  The library's tanh branches on the
+// sign and the size of its argument; called lane after lane, those branches
+// follow the fields at random and mispredict about every other call.
+// Calling it class by class (negative or not, below 1 in size or not) keeps
+// them predictable.  Each value is still one call of tanh on the field.
+inline void tanhByClass(const double* field, double* t, std::ptrdiff_t lanes, std::ptrdiff_t active)
+{
+    std::uint64_t negative = 0, large = 0;
+    for (std::ptrdiff_t c = 0; c < lanes; ++c) {
+        negative |= static_cast<std::uint64_t>(field[c] < 0.0) << c;
+        large |= static_cast<std::uint64_t>(std::fabs(field[c]) >= 1.0) << c;
+    }
+    const std::uint64_t all = active >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << active) - 1u;
+    const std::uint64_t classes[4] = {~negative & ~large & all, ~negative & large & all, negative & ~large & all,
+                                      negative & large & all};
+    for (std::uint64_t m : classes)
+        for (; m; m &= m - 1) {
+            const int c = lowestSetBit(m);
+            t[c] = std::tanh(field[c]);
+        }
+}
+
 // Vectors holds 4 Vectors chains; enough of them keep the adders busy while
 // each field waits on its previous sum.
 template <class Ops, int Vectors>
@@ -52,8 +88,7 @@ void runChainsFast(const IsingModel& model, const double* startThreshold, const 
             }
             for (int u = 0; u < Vectors; ++u)
                 Ops::store(field + 4 * u, h[u]);
-            for (std::ptrdiff_t c = 0; c < active; ++c)
-                t[c] = std::tanh(field[c]);
+            tanhByClass(field, t, lanes, active);
             double* updated = laneSpins + k * lanes;
             const int* r = sweepDraws + k * lanes;
             for (std::ptrdiff_t c = 0; c < active; ++c) {

@@ -21,7 +21,7 @@
 namespace ising {
 
 struct GibbsKernel {
-    std::int32_t lanes;  // chains run side by side; 0 marks an absent kernel
+    std::int32_t lanes;  // chains run side by side (at most 64); 0 marks an absent kernel
     // Runs `lanes` chains of nsweeps sweeps from their drawn values: value
     // t of chain c (t = 0 .. n (1 + nsweeps) - 1, its initial draw first) is
     // draws[t * lanes + c], and startThreshold[j] = P1[j] * RAND_MAX as
@@ -57,7 +57,7 @@ const GibbsKernel* gibbsKernelWithin(const GibbsKernelSet& set, std::int32_t n, 
 // the same bits.  Returns false, having drawn nothing, when its scratch
 // cannot be allocated; the caller then runs the plain sampler.
 bool gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, const double* P1,
-                        std::int32_t nsamples, std::int32_t nsweeps, std::int32_t* spins,
+                        std::int32_t nsamples, std::int32_t nsweeps,
                         const MomentSums& moments);
 
 }  // namespace ising

@@ -72,7 +72,7 @@ void gibbsSampleOn(SimdTarget target, const IsingModel& model, const double* P1,
 {
     const GibbsKernelSet* set = gibbsKernelsFor(target);
     const GibbsKernel* kernel = set ? gibbsKernelWithin(*set, model.n, nsweeps) : nullptr;
-    if (!kernel || !gibbsSampleGrouped(*kernel, model, P1, nsamples, nsweeps, spins, moments))
+    if (!kernel || !gibbsSampleGrouped(*kernel, model, P1, nsamples, nsweeps, moments))
         gibbsSamplePlain(model, P1, nsamples, nsweeps, spins, moments);
 }
 

@@ -262,9 +262,9 @@ void expectGibbsKernelsMatchPlain(const Case& c, std::int32_t N, std::int32_t sw
         for (const ising::GibbsKernel& kernel : set->byWidth) {
             if (kernel.lanes == 0)
                 continue;
-            const Outcome fast = replay(c, seed, [&](const IsingModel& m, const double* P1, std::int32_t* s,
+            const Outcome fast = replay(c, seed, [&](const IsingModel& m, const double* P1, std::int32_t*,
                                                      const MomentSums& sums) {
-                ASSERT_TRUE(ising::gibbsSampleGrouped(kernel, m, P1, N, sweeps, s, sums));
+                ASSERT_TRUE(ising::gibbsSampleGrouped(kernel, m, P1, N, sweeps, sums));
             });
             EXPECT_EQ(firstDifference(plain, fast), "")
                 << what << ", kernel " << ising::simdTargetName(target) << " x" << kernel.lanes;
