@@ -1,35 +1,149 @@
-## A small Ising model, solved exactly by vorlane.
-randn ("seed", 7);
-n = 4;
-W = randn (n);  W = (W + W') / 2;  W(1:n+1:end) = 0;
-b = 0.5 * randn (n, 1);
+## The three plug-ins on one Ising model of 12 spins:
+##   1. vorlane solves it exactly: logZ, the probability of every state, and
+##      the derivatives DW, Db of logZ;
+##   2. quessit and brimmow estimate DW, Db; the table shows their errors
+##      shrink as nsamples grows (and, for brimmow, as nsweeps grows), and
+##      ising_convergence.png, written to the working folder, plots them;
+##   3. a model is fitted to data drawn from the first one, by gradient
+##      ascent on the log-likelihood with vorlane's exact gradient.
+## Run it with the plug-ins on the path, e.g. through scripts/demo.sh.
 
-printf ("Ising model with %d spins: couplings W and biases b\n", n);
-disp (W);  disp (b');
+1;
+
+function e = max_error (DW, Db, DWexact, Dbexact)
+  ## Largest error over the distinct entries of DW (j < k) and Db.
+  upper = triu (true (size (DW)), 1);
+  e = max ([abs(DW(upper) - DWexact(upper)); abs(Db(:) - Dbexact(:))]);
+endfunction
+
+function S = draw_states (table, n, count)
+  ## count states drawn exactly from the table: state k (from 0) spells k
+  ## in binary, spin 1 the most significant digit, -1 as 0 and +1 as 1.
+  edges = cumsum (table);
+  edges(end) = 1;
+  k = lookup (edges, rand (count, 1));   # edges at or below u: the state
+  S = 2 * double (dec2bin (k, n) == "1") - 1;   # count x n
+endfunction
+
+tic;
+n = 12;
+rand ("seed", 2024);
+randn ("seed", 2024);
+W = 0.5 * randn (n) / sqrt (n);
+W = W + W';
+W(1:n+1:end) = 0;
+b = 0.3 * randn (n, 1);
+
+## ---------------------------------------------------------------------------
+printf ("== 1. An Ising model of %d spins, solved exactly by vorlane\n\n", n);
+printf ("couplings W (symmetric, zero diagonal):\n");
+printf ([repmat(" %6.3f", 1, n) "\n"], W');
+printf ("biases b':\n");
+printf (" %6.3f", b);
+printf ("\n\n");
 
 logZ = vorlane (W, b);
-printf ("log partition function  logZ = %.12f\n\n", logZ);
-
-[~, p] = vorlane (W, b);
-printf ("probability of every state (spin 1 the most significant digit):\n");
-for k = 0:2^n-1
-  s = 2 * bitget (k, n:-1:1) - 1;
-  printf ("  %s   %.6f\n", sprintf ("%+d ", s), p(k+1));
-endfor
-printf ("  sum of the table: %.15f\n\n", sum (p));
-
+[~, table] = vorlane (W, b);
 [~, DW, Db] = vorlane (W, b);
-printf ("dlogZ/dW (1/2 E[s_j s_k], diagonal 0):\n");  disp (DW);
-printf ("dlogZ/db (E[s_j]):\n");  disp (Db');
-
-## The two estimators against the exact derivatives.
-[~, DW, Db] = vorlane (W, b);
-P1 = 0.5 * ones (n, 1);
-printf ("largest error of the estimates of dlogZ/dW and dlogZ/db:\n");
-printf ("  %8s  %12s  %12s\n", "nsamples", "quessit", "brimmow(20)");
-for N = [100 1000 10000 100000]
-  [DWq, Dbq] = quessit (W, b, N, P1);
-  [DWg, Dbg] = brimmow (W, b, N, P1, 20);
-  printf ("  %8d  %12.2e  %12.2e\n", N, max (abs ([DWq(:) - DW(:); Dbq - Db])), ...
-          max (abs ([DWg(:) - DW(:); Dbg - Db])));
+printf ("logZ = %.12f   (the same bits on every run)\n", logZ);
+printf ("table: %d probabilities, summing to %.15f; the five most likely states:\n",
+        numel (table), sum (table));
+[p, order] = sort (table, "descend");
+for i = 1:5
+  s = 2 * (dec2bin (order(i) - 1, n) == "1") - 1;
+  printf ("   %s   p = %.6f\n", sprintf ("%+d", s), p(i));
 endfor
+printf ("\ndW = dlogZ/dW = 1/2 E[s_j s_k] (diagonal reported as 0):\n");
+printf ([repmat(" %6.3f", 1, n) "\n"], DW');
+printf ("Db' = dlogZ/db' = E[s_j]:\n");
+printf (" %6.3f", Db);
+printf ("\n\n");
+
+## ---------------------------------------------------------------------------
+printf ("== 2. quessit and brimmow estimate DW and Db\n\n");
+printf ("Both seed the C generator from the clock on their first call (which\n");
+printf ("prints the line below), so the errors differ a little from run to run.\n");
+P1 = 0.5 * ones (n, 1);       # the proposal: every spin +1 or -1 evenly
+nsweeps = 10;
+counts = round (10 .^ (1:0.5:5));
+repeats = 4;                  # errors are averaged over a few runs
+errors = zeros (numel (counts), 2);
+for i = 1:numel (counts)
+  for r = 1:repeats
+    [DWq, Dbq] = quessit (W, b, counts(i), P1);
+    [DWg, Dbg] = brimmow (W, b, counts(i), P1, nsweeps);
+    errors(i, :) += [max_error(DWq, Dbq, DW, Db), max_error(DWg, Dbg, DW, Db)] / repeats;
+  endfor
+endfor
+printf ("\nlargest error over DW and Db against vorlane's exact values (mean of %d runs):\n",
+        repeats);
+printf ("   nsamples   quessit   brimmow (%d sweeps)   1/sqrt(nsamples)\n", nsweeps);
+printf ("   %8d   %7.4f   %7.4f              %7.4f\n",
+        [counts; errors'; 1 ./ sqrt(counts)]);
+
+sweeps = [0 1 2 3 5 10 20];
+chains = 1e5;
+sweep_errors = zeros (size (sweeps));
+for i = 1:numel (sweeps)
+  [DWg, Dbg] = brimmow (W, b, chains, P1, sweeps(i));
+  sweep_errors(i) = max_error (DWg, Dbg, DW, Db);
+endfor
+printf ("\nbrimmow with %d chains: the chains forget their start as nsweeps grows\n", chains);
+printf ("   nsweeps   error\n");
+printf ("   %7d   %7.4f\n", [sweeps; sweep_errors]);
+
+## Headless: gnuplot draws straight into the file, no window is opened.
+warning ("off", "Octave:gnuplot-graphics");
+graphics_toolkit ("gnuplot");
+figure ("visible", "off");
+lines = loglog (counts, errors(:, 1), "o-", counts, errors(:, 2), "s-",
+                counts, 1 ./ sqrt (counts), "k--");
+set (lines, "linewidth", 2);
+grid on;
+ylim ([1e-4 2]);        # room for the legend below the lines
+xlabel ("nsamples (samples or chains per call)");
+ylabel ("largest error in DW and Db");
+title (sprintf ("Sampled against exact derivatives, n = %d spins", n));
+legend ("quessit (importance sampling)",
+        sprintf ("brimmow (Gibbs sampling, %d sweeps)", nsweeps),
+        "1/sqrt(nsamples)", "location", "southwest");
+print ("-dpng", "-S800,560", "ising_convergence.png");
+close all;
+printf ("\nplot written to %s\n\n", fullfile (pwd (), "ising_convergence.png"));
+
+## ---------------------------------------------------------------------------
+samples = 1e5;
+printf ("== 3. Fitting a model to %d states drawn from the one above\n\n", samples);
+S = draw_states (table, n, samples);
+DWdata = (S' * S) / (2 * samples);
+DWdata(1:n+1:end) = 0;
+Dbdata = mean (S)';
+## The average log-likelihood of the data, mean(E(s)) - logZ, has the
+## gradient (data moments - model moments) in W and in b, and vorlane gives
+## the model's moments exactly.
+loglik = @(Wf, bf, logZf) sum (sum (DWdata .* Wf)) + Dbdata' * bf - logZf;
+
+Wfit = zeros (n);
+bfit = zeros (n, 1);
+rate = 0.5;
+printf ("gradient ascent from W = 0, b = 0 with step %.1f:\n", rate);
+printf ("   step   log-likelihood   gradient norm   max|W - Wtrue|   max|b - btrue|\n");
+for step = 0:200
+  [logZfit, DWfit, Dbfit] = vorlane (Wfit, bfit);
+  gW = DWdata - DWfit;
+  gb = Dbdata - Dbfit;
+  if mod (step, 25) == 0
+    printf ("   %4d   %14.6f   %13.2e   %14.4f   %14.4f\n", step,
+            loglik (Wfit, bfit, logZfit), norm ([gW(:); gb]),
+            max (abs (Wfit(:) - W(:))), max (abs (bfit - b)));
+  endif
+  Wfit += rate * gW;
+  bfit += rate * gb;
+endfor
+printf ("\nlog-likelihood of the data: %.6f fitted, %.6f under the true model\n",
+        loglik (Wfit, bfit, vorlane (Wfit, bfit)), loglik (W, b, logZ));
+printf ("final error of the recovered model: max|W - Wtrue| = %.4f, max|b - btrue| = %.4f\n",
+        max (abs (Wfit(:) - W(:))), max (abs (bfit - b)));
+printf ("(what remains is the sampling error of %d data states: it shrinks like\n", samples);
+printf (" 1/sqrt of their number)\n");
+printf ("\ndemo finished in %.1f s\n", toc);

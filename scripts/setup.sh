@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building and testing the plug-ins needs, on Debian or
 # Ubuntu, when it is missing: a C++17 compiler, CMake, GoogleTest and GNU
-# Octave with its MEX headers.  Does nothing when all of it is present.
+# Octave with its MEX headers, and gnuplot without a display for the demo's
+# plot.  Does nothing when all of it is present.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev octave liboctave-dev)
+# fonts-freefont-otf (the font of plot text) and ghostscript (which Octave's
+# print uses for PNG with gnuplot) are only recommendations of the octave
+# package, and recommendations are not installed here.
+packages=(g++ cmake make libgtest-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf ghostscript)
 missing=()
 for p in "${packages[@]}" "$@"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

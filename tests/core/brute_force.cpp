@@ -27,23 +27,23 @@ long double energy(const Model& m, const std::vector<std::int32_t>& s)
 
 Exact solve(const Model& m)
 {
-    const std::uint64_t count = std::uint64_t{1} << m.n;
+    const std::size_t count = std::size_t{1} << m.n;
     const std::size_t n = static_cast<std::size_t>(m.n);
     std::vector<long double> E(count);
     long double top = -INFINITY;
-    for (std::uint64_t k = 0; k < count; ++k) {
+    for (std::size_t k = 0; k < count; ++k) {
         E[k] = energy(m, stateOfIndex(k, m.n));
         top = std::fmax(top, E[k]);
     }
     Exact x{0, std::vector<long double>(count), std::vector<long double>(n * n),
             std::vector<long double>(n)};
     long double S = 0;
-    for (std::uint64_t k = 0; k < count; ++k) {
+    for (std::size_t k = 0; k < count; ++k) {
         x.table[k] = std::exp(E[k] - top);
         S += x.table[k];
     }
     x.logZ = top + std::log(S);
-    for (std::uint64_t k = 0; k < count; ++k) {
+    for (std::size_t k = 0; k < count; ++k) {
         x.table[k] /= S;
         const std::vector<std::int32_t> s = stateOfIndex(k, m.n);
         for (std::size_t j = 0; j < n; ++j) {

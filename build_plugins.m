@@ -1,0 +1,143 @@
+function outdir = build_plugins(outdir)
+%BUILD_PLUGINS Compile the isingmex plug-ins with this host's own mex command.
+%
+%   BUILD_PLUGINS compiles vorlane, quessit and brimmow into the folder
+%   build/mex of the source tree, copies their help files and Contents.m
+%   beside them and prints where they went.  It can be run from any
+%   working folder, in GNU Octave (through mkoctfile --mex) or in MATLAB
+%   (through mex, with the C++ compiler chosen by mex -setup C++).
+%
+%   BUILD_PLUGINS(OUTDIR) puts them into OUTDIR instead, creating it.
+%
+%   OUTDIR = BUILD_PLUGINS(...) returns the absolute output folder.
+%
+%   Add the folder to the path to use the plug-ins:
+%     addpath(build_plugins())
+%
+%   Every result depends on the order of its floating-point operations, so
+%   the plug-ins are compiled as C++17 with optimisation on, with no
+%   contraction into fused multiply-adds and without -march=native or
+%   fast-math: a plug-in built here gives the same bits as one built by
+%   the CMake build.
+%
+%   See also VORLANE, QUESSIT, BRIMMOW.
+
+root = fileparts(mfilename('fullpath'));
+
+% One line per plug-in: its name and its sources, gateway first.  Its help
+% file NAME.m lives beside the gateway.
+plugins = {
+  'vorlane', {'exact/vorlane_mex.cpp', 'exact/state_enumerator.cpp', 'exact/exact_log_partition.cpp', 'core/ising_model.cpp'}
+  'quessit', {'importance/quessit_mex.cpp', 'importance/importance_sampler.cpp', 'importance/importance_batched.cpp', ...
+              'importance/importance_kernel_portable.cpp', 'importance/importance_kernel_sse2.cpp', ...
+              'importance/importance_kernel_avx2.cpp', 'core/ising_model.cpp', 'core/cpu_dispatch.cpp'}
+  'brimmow', {'gibbs/brimmow_mex.cpp', 'gibbs/gibbs_sampler.cpp', 'gibbs/gibbs_grouped.cpp', ...
+              'gibbs/gibbs_kernel_portable.cpp', 'gibbs/gibbs_kernel_sse2.cpp', 'gibbs/gibbs_kernel_avx2.cpp', ...
+              'core/ising_model.cpp', 'core/cpu_dispatch.cpp'}
+};
+contents = fullfile(root, 'core', 'Contents.m');
+exportMap = fullfile(root, 'core', 'mex_exports.map');
+
+if nargin < 1 || isempty(outdir)
+  outdir = fullfile(root, 'build', 'mex');
+end
+if ~exist(outdir, 'dir')
+  [ok, msg] = mkdir(outdir);
+  if ~ok
+    error('isingmex:build', 'build_plugins: cannot create %s: %s', outdir, msg);
+  end
+end
+outdir = absoluteFolder(outdir);
+
+isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+for i = 1:size(plugins, 1)
+  name = plugins{i, 1};
+  sources = fullfile(root, plugins{i, 2});
+  includes = unique(cellfun(@fileparts, sources, 'UniformOutput', false));
+  includes = strcat('-I', includes);
+  clear(name);  % a loaded module must not be overwritten under the host
+  if isOctave
+    buildWithOctave(name, sources, includes, outdir, exportMap);
+  else
+    buildWithMatlab(name, sources, includes, outdir);
+  end
+  copyHelp(fullfile(fileparts(sources{1}), [name '.m']), outdir);
+end
+copyHelp(contents, outdir);
+
+fprintf('isingmex: built %s into %s\n', strjoin(plugins(:, 1)', ', '), outdir);
+fprintf('Use them with: addpath(''%s'')\n', outdir);
+if nargout == 0
+  clear outdir
+end
+end
+
+function buildWithOctave(name, sources, includes, outdir, exportMap)
+% mkoctfile reads its compiler flags from the environment: set them for
+% this build only.  Its default -fopenmp is dropped: the plug-ins start no
+% threads.
+flags = '-O2 -std=c++17 -ffp-contract=off -fvisibility=hidden -fvisibility-inlines-hidden';
+extra = strtrim(strrep(mkoctfile('-p', 'XTRA_CXXFLAGS'), '-fopenmp', ''));
+restore = {setFlag('CXXFLAGS', flags), setFlag('XTRA_CXXFLAGS', extra)}; %#ok<NASGU>
+link = {};
+if isunix() && ~ismac()
+  % Octave opens modules with global symbols: bind each plug-in to its own
+  % code and export mexFunction alone.
+  link = {'-Wl,-Bsymbolic', ['-Wl,--version-script=' exportMap]};
+end
+target = fullfile(outdir, [name '.' mexext()]);
+[output, status] = mkoctfile('--mex', includes{:}, sources{:}, link{:}, '-o', target);
+if status ~= 0
+  error('isingmex:build', 'build_plugins: compiling %s failed:\n%s', name, output);
+end
+fprintf('  %-8s %s\n', name, target);
+end
+
+function buildWithMatlab(name, sources, includes, outdir)
+% Untested: MATLAB is not available where this project is developed.  The
+% flags follow the documented form VAR='$VAR more' of mex, which appends to
+% the selected compiler's defaults.  -R2017b is the separate-complex API
+% with 64-bit sizes, which the gateways' mxGetPr reads.
+options = {'-R2017b', '-outdir', outdir, '-output', name};
+compiler = mex.getCompilerConfigurations('C++', 'Selected');
+if ispc() && ~isempty(strfind(compiler.ShortName, 'MSVC')) %#ok<STREMP>
+  % MSVC: /fp:precise keeps the order of operations and, from Visual
+  % Studio 2022 on, contracts nothing unless /fp:contract is given.
+  options = [options, {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise', ...
+                       'OPTIMFLAGS=/O2 /DNDEBUG'}];
+else
+  % gcc, MinGW or clang.
+  options = [options, {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off -fvisibility=hidden', ...
+                       'CXXOPTIMFLAGS=-O2 -DNDEBUG'}];
+  if isunix() && ~ismac()
+    % mex already exports mexFunction alone through its own version script.
+    options = [options, {'LDFLAGS=$LDFLAGS -Wl,-Bsymbolic'}];
+  end
+end
+mex(options{:}, includes{:}, sources{:});
+fprintf('  %-8s %s\n', name, fullfile(outdir, [name '.' mexext()]));
+end
+
+function restore = setFlag(variable, value)
+% Sets an environment variable and returns an object that puts its old
+% value back when it is cleared.
+old = getenv(variable);
+setenv(variable, value);
+restore = onCleanup(@() setenv(variable, old));
+end
+
+function copyHelp(file, outdir)
+if ~strcmp(fileparts(file), outdir)
+  [ok, msg] = copyfile(file, outdir, 'f');
+  if ~ok
+    error('isingmex:build', 'build_plugins: cannot copy %s: %s', file, msg);
+  end
+end
+end
+
+function folder = absoluteFolder(folder)
+here = pwd();
+back = onCleanup(@() cd(here));
+cd(folder);
+folder = pwd();
+end

@@ -1,0 +1,75 @@
+function varargout = vorlane(varargin)
+%VORLANE Exact log Z, state probabilities and derivatives of an Ising model.
+%
+%   logZ = VORLANE(W, b) returns the natural logarithm of the partition
+%   function Z of the Ising model with couplings W and biases b, computed
+%   exactly by visiting every one of the 2^n states.
+%
+%   [logZ, table] = VORLANE(W, b) also returns the probability of every
+%   state, a 1 x 2^n row.
+%
+%   [logZ, DW, Db] = VORLANE(W, b) also returns the exact derivatives of
+%   logZ: DW (n x n) with respect to W and Db (n x 1) with respect to b.
+%
+%   Inputs
+%     W  n x n real double matrix of couplings, read in column-major order
+%        (W(k,j) at position k + (j-1)*n).  It need not be symmetric: the
+%        score only sees its symmetric part, and its diagonal adds the
+%        constant 1/2*sum(diag(W)).
+%     b  real double array of n biases, any shape (column, row, matrix),
+%        read in storage order.
+%
+%   Outputs
+%     logZ   1 x 1, log of the sum of exp(E(s)) over all states s.
+%     table  1 x 2^n, table(k+1) = p(s) for the state that spells k in
+%            binary with spin 1 as the most significant digit, -1 as 0 and
+%            +1 as 1: table(1) is all -1, table(end) all +1.  Sums to 1 up
+%            to rounding.
+%     DW     n x n, DW(j,k) = dlogZ/dW(j,k) = 1/2*E_p[s_j*s_k] for j ~= k;
+%            the diagonal is reported as 0.  DW is exactly symmetric.
+%     Db     n x 1 column, Db(j) = dlogZ/db(j) = E_p[s_j], whatever the
+%            shape of b.
+%
+%   Conventions
+%     A state s is a vector of n spins, each -1 or +1.  Its score is
+%     E(s) = 1/2*s'*W*s + b'*s and its probability p(s) = exp(E(s))/Z.
+%     Called with no output, VORLANE still returns logZ (in ans).
+%
+%   Reproducibility
+%     The result is a fixed function of the bits of W and b: the same bits
+%     on every run and every machine built with these flags.  Nothing is
+%     random and nothing is kept between calls.
+%
+%   Limits
+%     The cost is 2^n * n^2 operations: n = 20 takes about 0.3 s (0.7 s
+%     with the derivatives) on a current PC, each further spin doubles it.  The table needs 2^n doubles
+%     (8 MiB at n = 20, 8 GiB at n = 30) and exists only for n <= 30.
+%     Models whose every state weight would underflow are handled: logZ
+%     stays finite.
+%
+%   Errors (Octave prefixes "vorlane: ")
+%     Usage: vorlane(W,b);                    not exactly two inputs
+%     Usage: logZ = vorlane(W,b); ...         more than three outputs
+%     Matrix W must be a real double array    W is integer, single, logical,
+%     Vector b must be a real double array      char, complex, sparse, cell...
+%     Matrix W is not square
+%     Vector b is not the same dimension of W
+%     Too many spins for the table: n must be at most 30
+%     Insufficient memory
+%
+%   Example
+%     W = [0 1; 1 0];  b = [0; 0];
+%     logZ = vorlane(W, b)            % log(4*cosh(1)) = 1.8201
+%     [logZ, table] = vorlane(W, b)   % [0.4404 0.0596 0.0596 0.4404]
+%     [logZ, DW, Db] = vorlane(W, b)  % DW = [0 0.3808; 0.3808 0], Db = [0; 0]
+%
+%   See also QUESSIT, BRIMMOW, BUILD_PLUGINS.
+
+% This file holds the help text.  The compiled plug-in of the same name in
+% the same folder is called in its place; this body runs only when it is
+% missing.
+error('isingmex:missingPlugin', ...
+      ['vorlane: the compiled plug-in vorlane.%s was not found beside %s.\n' ...
+       'Build it with build_plugins (or install the isingmex package) and add its folder to the path.'], ...
+      mexext(), mfilename('fullpath'));
+end

@@ -1,0 +1,89 @@
+function varargout = brimmow(varargin)
+%BRIMMOW Gibbs-sampling estimates of the derivatives of log Z (Ising model).
+%
+%   [DW, Db] = BRIMMOW(W, b, nsamples, P1, nsweeps) estimates the
+%   derivatives of logZ of the Ising model with couplings W and biases b,
+%   the same quantities that [logZ, DW, Db] = VORLANE(W, b) gives exactly,
+%   by Gibbs sampling: it runs nsamples independent chains, each started
+%   from a draw in which spin j is +1 with probability P1(j), advanced by
+%   nsweeps sweeps over the spins, and counted once by its final state.
+%   A sweep redraws spin k = 1..n in turn, +1 with probability
+%   (1 + tanh(h_k))/2, h_k = b(k) + sum_l W(l,k)*s_l the field of the
+%   current spins.  This is the only call form: exactly five inputs and two
+%   outputs.
+%
+%   Inputs
+%     W         n x n real double matrix of couplings, column-major.  The
+%               sweep is a true Gibbs sampler of p(s) when W is symmetric
+%               with a zero diagonal; spin k takes its field from column k.
+%     b         real double array of n biases, any shape.
+%     nsamples  number of chains; its first element is read and truncated
+%               toward zero (3.7 runs 3).  Below 1, and for NaN, +-Inf or
+%               counts beyond 2^31 - 1, no chain runs: the results are NaN
+%               (0/0), or -0 for nsamples of -1 or below.
+%     P1        real double array of n probabilities, any shape: P1(j) is
+%               the probability that spin j starts a chain at +1.
+%     nsweeps   sweeps per chain, truncated toward zero; below 1 every
+%               chain ends where it started, so the results are means over
+%               draws from P1 alone.
+%
+%   Outputs
+%     DW  n x n, the mean over the chains' final states of 1/2*s_j*s_k, an
+%         estimate of dlogZ/dW(j,k) = 1/2*E_p[s_j*s_k]; the diagonal is
+%         reported as 0 and DW is exactly symmetric.
+%     Db  n x 1 column, the mean of s_j, an estimate of dlogZ/db(j) =
+%         E_p[s_j], whatever the shapes of b and P1.
+%
+%   Two errors make up the estimate's error: the chains' distance from the
+%   model after nsweeps sweeps (a bias that shrinks as nsweeps grows, fast
+%   for weak couplings, slowly for strong ones) and the sampling noise of
+%   nsamples chains (falling like 1/sqrt(nsamples)).  Every element is an
+%   integer count divided once by 2*nsamples (DW) or nsamples (Db).
+%
+%   Conventions
+%     Spins are -1 or +1, the score of a state is E(s) = 1/2*s'*W*s + b'*s
+%     and p(s) = exp(E(s))/Z, as in VORLANE.
+%
+%   Random numbers and seeding
+%     The first call after the plug-in is loaded prints the line
+%       Setting seed inside MEX
+%     and seeds the C library's generator from the clock, in whole seconds:
+%     two loads within the same second draw the same numbers.  Later calls
+%     print nothing and continue the sequence.  CLEAR BRIMMOW unloads the
+%     plug-in, so the next call seeds again.  On Linux the generator is
+%     shared by the whole process, QUESSIT included.  Results are
+%     therefore not reproducible from run to run; compare them within a
+%     few standard errors.
+%
+%   Limits
+%     A call costs about nsamples*(nsweeps + 1)*n^2 operations and needs
+%     no memory beyond its results.
+%
+%   Errors (Octave prefixes "brimmow: ")
+%     Five input arguments expected
+%     Two output argument expected
+%     Matrix W must be a real double array   (integer, single, logical,
+%     Vector b must be a real double array    char, complex, sparse, cell
+%     nsamples must be a real number          or struct arguments)
+%     Vector P1 must be a real double array
+%     nsweeps must be a real number
+%     Matrix W is not square
+%     Vector b is not the same dimension of W
+%     Insufficient memory
+%     Vector P1 is not the same dimension of W
+%
+%   Example
+%     W = [0 1; 1 0];  b = [0; 0];
+%     [DW, Db] = brimmow(W, b, 1e4, [0.5 0.5], 10)   % DW(1,2) near 0.3808
+%     [~, DWexact, Dbexact] = vorlane(W, b)          % DWexact(1,2) = tanh(1)/2
+%
+%   See also VORLANE, QUESSIT, BUILD_PLUGINS.
+
+% This file holds the help text.  The compiled plug-in of the same name in
+% the same folder is called in its place; this body runs only when it is
+% missing.
+error('isingmex:missingPlugin', ...
+      ['brimmow: the compiled plug-in brimmow.%s was not found beside %s.\n' ...
+       'Build it with build_plugins (or install the isingmex package) and add its folder to the path.'], ...
+      mexext(), mfilename('fullpath'));
+end

@@ -1,0 +1,36 @@
+# Stages and packs the Octave package.  Run by the octave_package target:
+#   cmake -DSOURCE_DIR=... -DDESCRIPTION=... -DSTAGE_DIR=... -DPACKAGE=name-version
+#         -DTARBALL=.../name-version.tar.gz -P make_package.cmake
+# Every plug-in is a gateway DIR/NAME_mex.cpp with its help DIR/NAME.m: the
+# sources and help files go to src/ (src/Makefile builds the plug-ins and
+# places their help beside them), Contents.m to inst/.
+set(top ${STAGE_DIR}/${PACKAGE})
+file(REMOVE_RECURSE ${STAGE_DIR})
+file(MAKE_DIRECTORY ${top}/src ${top}/inst)
+
+file(COPY ${DESCRIPTION} ${SOURCE_DIR}/COPYING DESTINATION ${top})
+file(COPY ${SOURCE_DIR}/package/Makefile DESTINATION ${top}/src)
+foreach(dir core exact importance gibbs)
+  if(IS_DIRECTORY ${SOURCE_DIR}/${dir})
+    file(COPY ${SOURCE_DIR}/${dir} DESTINATION ${top}/src
+         FILES_MATCHING PATTERN "*.h" PATTERN "*.cpp" PATTERN "*.map" PATTERN "*.m"
+         PATTERN "Contents.m" EXCLUDE)
+  endif()
+endforeach()
+
+file(GLOB gateways RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*/*_mex.cpp)
+list(SORT gateways)
+set(names "")
+foreach(gateway ${gateways})
+  get_filename_component(file ${gateway} NAME)
+  string(REGEX REPLACE "_mex\\.cpp$" "" name ${file})
+  string(APPEND names " ${name}")
+endforeach()
+file(COPY ${SOURCE_DIR}/core/Contents.m DESTINATION ${top}/inst)
+file(WRITE ${top}/INDEX "isingmex >> Ising models\nPlug-ins\n${names}\n")
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${TARBALL} ${PACKAGE}
+                WORKING_DIRECTORY ${STAGE_DIR} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "packing ${TARBALL} failed")
+endif()

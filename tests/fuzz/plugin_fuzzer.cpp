@@ -1,0 +1,237 @@
+// Fuzz target: drives vorlane, quessit and brimmow through the stand-in
+// host with any argument count, result count, class, shape and values
+// (NaN, infinities, -0, subnormals, huge and negative counts, P1 outside
+// [0, 1]).  Sizes stay small (n <= 10 for vorlane, n <= 5 and counts <= 32
+// for the samplers) so that every input runs in well under a millisecond.
+// Besides what the sanitizers see, every call must end in one of its
+// module's messages with no slot filled, or fill exactly its result slots
+// with arrays of the right shapes; nothing past the slots is written and
+// nothing is left behind.
+//
+// Input bytes, read front to back (zeros once they run out): module, end
+// mode, nrhs, nlhs, then per argument a kind, rows, columns and one value
+// per element.  A value is one byte: a special value, a small multiple of
+// 1/8, or the next eight bytes as a raw double.
+#include "host_support.h"
+#include "mex.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace mexhost;
+
+namespace {
+
+struct Module {
+    const char* name;
+    std::size_t largestSide;  // of any argument
+    std::set<std::string> messages;
+    std::unique_ptr<Plugin> plugin;
+};
+
+const char* const vorlaneResultUsage =
+    "Usage: logZ = vorlane(W,b);\n"
+    "   [logZ table] = vorlane(W,b);\n"
+    "   [logZ DW Db] = vorlane(W,b);";
+
+std::vector<Module>& modules()
+{
+    static std::vector<Module> m;
+    return m;
+}
+
+class Reader {
+public:
+    Reader(const std::uint8_t* data, std::size_t size) : data_(data), left_(size) {}
+    std::uint8_t byte()
+    {
+        if (left_ == 0)
+            return 0;
+        --left_;
+        return *data_++;
+    }
+    double number()
+    {
+        static const double specials[] = {
+            0.0, -0.0, 1.0, -1.0, 0.5, 2.9, -0.5, 1.5,
+            std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+            HUGE_VAL, -HUGE_VAL, DBL_MIN, std::numeric_limits<double>::denorm_min(),
+            -std::numeric_limits<double>::denorm_min(), DBL_MAX, -DBL_MAX,
+            2147483648.0, -2147483648.0, 2147483647.0, 4294967298.0, 9223372036854775808.0,
+            -9223372036854775808.0, 1e300, 745.2, -745.2, 1e-300, 709.8};
+        constexpr unsigned specialCount = sizeof specials / sizeof specials[0];
+        const unsigned pick = byte();
+        if (pick < specialCount)
+            return specials[pick];
+        if (pick < 200)
+            return (static_cast<double>(pick) - 116.0) / 8.0;
+        std::uint8_t raw[8] = {};
+        for (std::uint8_t& b : raw)
+            b = byte();
+        double v;
+        std::memcpy(&v, raw, sizeof v);
+        return v;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t left_;
+};
+
+// The kinds of argument: mostly real doubles, then one of every other class.
+Array makeArgument(Reader& in, std::size_t largestSide)
+{
+    const unsigned kind = in.byte() % 16u;
+    const std::size_t rows = in.byte() % (largestSide + 1);
+    const std::size_t columns = in.byte() % (largestSide + 1);
+    const std::size_t count = rows * columns;
+    if (kind <= 9) {
+        const bool complex = kind == 9;
+        Array a(mexhost_createArray(MEXHOST_DOUBLE, rows, columns, complex ? 1 : 0));
+        double* re = static_cast<double*>(mexhost_realData(a.get()));
+        double* im = static_cast<double*>(mexhost_imagData(a.get()));
+        for (std::size_t i = 0; i < count; ++i) {
+            re[i] = in.number();
+            if (complex)
+                im[i] = in.number();
+        }
+        return a;
+    }
+    if (kind == 10) {
+        Array a(mexhost_createSparse(rows, columns, 1));
+        static_cast<double*>(mexhost_realData(a.get()))[0] = in.number();
+        return a;
+    }
+    static const int others[] = {MEXHOST_SINGLE, MEXHOST_INT32, MEXHOST_UINT8,
+                                 MEXHOST_LOGICAL, MEXHOST_CHAR};
+    if (kind == 15)
+        return Array(mexhost_createArray(MEXHOST_CELL, rows, columns, 0));
+    const int cls = others[kind - 11];
+    Array a(mexhost_createArray(cls, rows, columns, 0));
+    auto* bytes = static_cast<std::uint8_t*>(mexhost_realData(a.get()));
+    const std::size_t width = cls == MEXHOST_SINGLE || cls == MEXHOST_INT32 ? 4 : cls == MEXHOST_CHAR ? 2 : 1;
+    for (std::size_t i = 0; i < count * width; ++i)
+        bytes[i] = cls == MEXHOST_LOGICAL ? in.byte() & 1u : in.byte();
+    return a;
+}
+
+// How many repetitions a count argument asks for, by the samplers' rule:
+// truncated toward zero, and none unless the truncation fits 32 bits.
+double repetitions(const mxArray* a)
+{
+    const double v = mxGetScalar(a);
+    if (!(v > -2147483649.0 && v < 2147483648.0))
+        return 0;
+    return std::trunc(v);
+}
+
+[[noreturn]] void fault(const char* module, const char* what)
+{
+    std::fprintf(stderr, "plugin_fuzzer: %s: %s\n", module, what);
+    std::abort();
+}
+
+bool sameBits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0 || (x != x && y != y); }
+
+void checkSymmetric(const char* module, const Outcome& o, std::size_t slot, std::size_t n)
+{
+    const double* DW = o.data(slot);
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t k = 0; k < n; ++k)
+            if (!sameBits(DW[k + j * n], DW[j + k * n]))
+                fault(module, "DW is not exactly symmetric");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    modules().push_back({"vorlane", 10,
+                         {"Usage: vorlane(W,b);", vorlaneResultUsage, "Matrix W must be a real double array",
+                          "Vector b must be a real double array", "Matrix W is not square",
+                          "Vector b is not the same dimension of W",
+                          "Too many spins for the table: n must be at most 30", "Insufficient memory"},
+                         std::make_unique<Plugin>("vorlane")});
+    const std::set<std::string> common = {
+        "Two output argument expected", "Matrix W must be a real double array",
+        "Vector b must be a real double array", "nsamples must be a real number",
+        "Vector P1 must be a real double array", "Matrix W is not square",
+        "Vector b is not the same dimension of W", "Insufficient memory",
+        "Vector P1 is not the same dimension of W"};
+    std::set<std::string> q = common;
+    q.insert("Four input arguments expected");
+    std::set<std::string> g = common;
+    g.insert({"Five input arguments expected", "nsweeps must be a real number"});
+    modules().push_back({"quessit", 5, q, std::make_unique<Plugin>("quessit")});
+    modules().push_back({"brimmow", 5, g, std::make_unique<Plugin>("brimmow")});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Reader in(data, size);
+    const Module& m = modules()[in.byte() % modules().size()];
+    mexhost_setEndMode(in.byte() & 1u ? MEXHOST_END_BY_LONGJMP : MEXHOST_END_BY_EXCEPTION);
+    const int nrhs = in.byte() % 7;
+    const int nlhs = in.byte() % 5;
+    Arguments a;
+    for (int i = 0; i < nrhs; ++i)
+        a.owned.push_back(makeArgument(in, m.largestSide));
+
+    const bool sampler = std::strcmp(m.name, "vorlane") != 0;
+    if (sampler && nrhs >= 3) {
+        // Bounded work: the samplers run nsamples chains of nsweeps sweeps.
+        const double samples = repetitions(a.owned[2].get());
+        const double sweeps = nrhs >= 5 ? repetitions(a.owned[4].get()) : 0;
+        if (samples > 32 || sweeps > 32)
+            return 0;
+    }
+
+    const std::size_t liveBefore = mexhost_liveArrays();
+    {
+        const Outcome o = call(*m.plugin, nlhs, a.handles());
+        if (!o.guardsIntact)
+            fault(m.name, "a slot past max(nlhs, 1) was written");
+        if (o.ended) {
+            if (m.messages.count(o.message) == 0)
+                fault(m.name, ("unknown message: " + o.message).c_str());
+            if (o.filledSlots != 0 || o.created != 0)
+                fault(m.name, "a failed call filled a slot or created an array");
+        } else {
+            if (o.stray != 0)
+                fault(m.name, "an array was created and not handed over");
+            const std::size_t n = mxGetM(a.owned[0].get());
+            std::vector<std::pair<std::size_t, std::size_t>> shapes;
+            if (!sampler) {
+                shapes.push_back({1, 1});
+                if (nlhs == 2)
+                    shapes.push_back({1, std::size_t{1} << n});
+                if (nlhs == 3)
+                    shapes.insert(shapes.end(), {{n, n}, {n, 1}});
+            } else {
+                shapes = {{n, n}, {n, 1}};
+            }
+            if (o.filledSlots != shapes.size())
+                fault(m.name, "the call did not fill exactly its result slots");
+            for (std::size_t s = 0; s < shapes.size(); ++s)
+                if (o.rows(s) != shapes[s].first || o.columns(s) != shapes[s].second)
+                    fault(m.name, "a result has the wrong shape");
+            if (!sampler && nlhs == 3)
+                checkSymmetric(m.name, o, 1, n);
+            if (std::strcmp(m.name, "brimmow") == 0)
+                checkSymmetric(m.name, o, 0, n);
+        }
+    }
+    if (mexhost_liveArrays() != liveBefore)
+        fault(m.name, "arrays were left behind");
+    return 0;
+}

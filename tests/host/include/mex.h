@@ -1,0 +1,54 @@
+/* The MEX interface as the plug-ins use it, for our stand-in host and for
+ * the builds that have no host headers of their own (the 32-bit Windows
+ * modules).  Written from what the plug-ins rely on: arrays of real
+ * doubles with their row and column counts, result creation, the error
+ * call that does not return, and console output; plus the class queries
+ * the gateways make before they read an argument as doubles.
+ *
+ * The host side defines MEX_HOST_API to export these functions; a module
+ * sees plain declarations and imports them by name. */
+#ifndef ISING_STANDIN_MEX_H
+#define ISING_STANDIN_MEX_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+#include <cstdbool>
+extern "C" {
+#else
+#include <stdbool.h>
+#endif
+
+#ifndef MEX_HOST_API
+#define MEX_HOST_API
+#endif
+
+typedef struct mxArray_tag mxArray;
+typedef size_t mwSize;
+typedef size_t mwIndex;
+
+typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+
+/* libmx: arrays. */
+MEX_HOST_API size_t mxGetM(const mxArray* a);
+MEX_HOST_API size_t mxGetN(const mxArray* a);
+MEX_HOST_API double* mxGetPr(const mxArray* a);
+MEX_HOST_API double mxGetScalar(const mxArray* a);
+MEX_HOST_API mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
+MEX_HOST_API mxArray* mxCreateDoubleScalar(double value);
+MEX_HOST_API bool mxIsDouble(const mxArray* a);
+MEX_HOST_API bool mxIsComplex(const mxArray* a);
+MEX_HOST_API bool mxIsSparse(const mxArray* a);
+MEX_HOST_API bool mxIsNumeric(const mxArray* a);
+MEX_HOST_API bool mxIsLogical(const mxArray* a);
+MEX_HOST_API bool mxIsEmpty(const mxArray* a);
+
+/* libmex: errors and console output. */
+MEX_HOST_API void mexErrMsgTxt(const char* text);
+MEX_HOST_API int mexPrintf(const char* format, ...);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,275 @@
+// libmx of the stand-in host: arrays of a few classes, the queries the
+// plug-ins make, result creation, and the bookkeeping of one call.  Every
+// handle a module passes in is checked against the arrays this host made,
+// so a module that reads a slot it never filled stops here loudly.
+#define MEX_HOST_API MEXHOST_EXPORT
+#define MEXHOST_API MEXHOST_EXPORT
+#include "mex_host.h"
+#include "mex.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+struct mxArray_tag {
+    int cls;
+    size_t rows;
+    size_t columns;
+    bool complex;
+    bool sparse;
+    size_t held;  // elements the data really holds
+    void* real;
+    void* imag;
+};
+
+namespace {
+
+std::set<const mxArray*>& liveArrays()
+{
+    static std::set<const mxArray*> arrays;
+    return arrays;
+}
+
+struct CallRecord {
+    bool active = false;
+    void (*endCall)(const char*) = nullptr;
+    std::vector<mxArray*> created;
+    size_t createdCount = 0;
+    size_t strayCount = 0;
+};
+
+CallRecord& call()
+{
+    static CallRecord record;
+    return record;
+}
+
+int creationsBeforeFailure = -1;
+
+[[noreturn]] void hostFault(const char* what)
+{
+    std::fprintf(stderr, "stand-in host: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+const mxArray* checked(const mxArray* a)
+{
+    if (liveArrays().count(a) == 0)
+        hostFault("a module passed a handle that is not a live array");
+    return a;
+}
+
+size_t elementBytes(int cls)
+{
+    switch (cls) {
+    case MEXHOST_DOUBLE: return sizeof(double);
+    case MEXHOST_SINGLE: return sizeof(float);
+    case MEXHOST_INT32: return sizeof(std::int32_t);
+    case MEXHOST_UINT8: return sizeof(std::uint8_t);
+    case MEXHOST_LOGICAL: return sizeof(bool);
+    case MEXHOST_CHAR: return sizeof(std::uint16_t);
+    default: return 0;
+    }
+}
+
+size_t product(size_t rows, size_t columns)
+{
+    if (columns != 0 && rows > SIZE_MAX / columns)
+        return SIZE_MAX;
+    return rows * columns;
+}
+
+// Zero-filled storage for `count` elements; never a null pointer for an
+// empty array, so a module's pointer is always one the host can tell apart.
+void* storage(size_t count, size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    return std::calloc(count > 0 ? count : 1, bytes);
+}
+
+mxArray* makeArray(int cls, size_t rows, size_t columns, bool complex, bool sparse, size_t held)
+{
+    mxArray* a = new mxArray{cls, rows, columns, complex, sparse, held, nullptr, nullptr};
+    const size_t bytes = elementBytes(cls);
+    a->real = storage(held, bytes);
+    a->imag = complex ? storage(held, bytes) : nullptr;
+    if (bytes != 0 && (a->real == nullptr || (complex && a->imag == nullptr))) {
+        std::free(a->real);
+        std::free(a->imag);
+        delete a;
+        return nullptr;
+    }
+    liveArrays().insert(a);
+    return a;
+}
+
+void destroy(mxArray* a)
+{
+    liveArrays().erase(a);
+    std::free(a->real);
+    std::free(a->imag);
+    delete a;
+}
+
+// A result array: counted against the call, and the call ends (as a host
+// out of memory ends it) when the test asked for that or storage is short.
+mxArray* createResult(size_t rows, size_t columns, bool complex)
+{
+    CallRecord& record = call();
+    bool refuse = false;
+    if (creationsBeforeFailure == 0) {
+        refuse = true;
+        creationsBeforeFailure = -1;
+    } else if (creationsBeforeFailure > 0) {
+        --creationsBeforeFailure;
+    }
+    const size_t count = product(rows, columns);
+    mxArray* a = refuse || count == SIZE_MAX
+                     ? nullptr
+                     : makeArray(MEXHOST_DOUBLE, rows, columns, complex, false, count);
+    if (a == nullptr) {
+        if (record.active && record.endCall != nullptr)
+            record.endCall("Out of memory while creating an array");
+        hostFault("array creation failed outside a call");
+    }
+    if (record.active)
+        record.created.push_back(a);
+    return a;
+}
+
+double firstElement(const mxArray* a)
+{
+    if (a->held == 0 || a->real == nullptr || product(a->rows, a->columns) == 0)
+        return 0.0;
+    switch (a->cls) {
+    case MEXHOST_DOUBLE: return static_cast<const double*>(a->real)[0];
+    case MEXHOST_SINGLE: return static_cast<double>(static_cast<const float*>(a->real)[0]);
+    case MEXHOST_INT32: return static_cast<double>(static_cast<const std::int32_t*>(a->real)[0]);
+    case MEXHOST_UINT8: return static_cast<double>(static_cast<const std::uint8_t*>(a->real)[0]);
+    case MEXHOST_LOGICAL: return static_cast<const bool*>(a->real)[0] ? 1.0 : 0.0;
+    case MEXHOST_CHAR: return static_cast<double>(static_cast<const std::uint16_t*>(a->real)[0]);
+    default: return 0.0;
+    }
+}
+
+}  // namespace
+
+// ---- the MEX interface ----
+
+extern "C" size_t mxGetM(const mxArray* a) { return checked(a)->rows; }
+extern "C" size_t mxGetN(const mxArray* a) { return checked(a)->columns; }
+
+// The real data whatever the class, as the interface gives it: a module
+// that reads a single or integer argument as doubles reads past its data.
+extern "C" double* mxGetPr(const mxArray* a) { return static_cast<double*>(checked(a)->real); }
+
+extern "C" double mxGetScalar(const mxArray* a) { return firstElement(checked(a)); }
+
+extern "C" mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag)
+{
+    return createResult(m, n, flag == mxCOMPLEX);
+}
+
+extern "C" mxArray* mxCreateDoubleScalar(double value)
+{
+    mxArray* a = createResult(1, 1, false);
+    static_cast<double*>(a->real)[0] = value;
+    return a;
+}
+
+extern "C" bool mxIsDouble(const mxArray* a) { return checked(a)->cls == MEXHOST_DOUBLE; }
+extern "C" bool mxIsComplex(const mxArray* a) { return checked(a)->complex; }
+extern "C" bool mxIsSparse(const mxArray* a) { return checked(a)->sparse; }
+
+extern "C" bool mxIsNumeric(const mxArray* a)
+{
+    const int cls = checked(a)->cls;
+    return cls == MEXHOST_DOUBLE || cls == MEXHOST_SINGLE || cls == MEXHOST_INT32 || cls == MEXHOST_UINT8;
+}
+
+extern "C" bool mxIsLogical(const mxArray* a) { return checked(a)->cls == MEXHOST_LOGICAL; }
+extern "C" bool mxIsEmpty(const mxArray* a) { return product(checked(a)->rows, checked(a)->columns) == 0; }
+
+// ---- the test side ----
+
+extern "C" mxArray* mexhost_createArray(int cls, size_t rows, size_t columns, int complex)
+{
+    if (cls < 0 || cls >= MEXHOST_CLASS_COUNT)
+        hostFault("unknown class");
+    const bool numeric = cls != MEXHOST_CELL && cls != MEXHOST_LOGICAL && cls != MEXHOST_CHAR;
+    const size_t count = product(rows, columns);
+    if (count == SIZE_MAX)
+        hostFault("array too large");
+    mxArray* a = makeArray(cls, rows, columns, complex != 0 && numeric, false, count);
+    if (a == nullptr)
+        hostFault("out of memory for an argument");
+    return a;
+}
+
+extern "C" mxArray* mexhost_createSparse(size_t rows, size_t columns, size_t capacity)
+{
+    mxArray* a = makeArray(MEXHOST_DOUBLE, rows, columns, false, true, capacity);
+    if (a == nullptr)
+        hostFault("out of memory for an argument");
+    return a;
+}
+
+extern "C" mxArray* mexhost_createClaimingShape(size_t rows, size_t columns)
+{
+    mxArray* a = makeArray(MEXHOST_DOUBLE, rows, columns, false, false, 1);
+    if (a == nullptr)
+        hostFault("out of memory for an argument");
+    return a;
+}
+
+extern "C" void* mexhost_realData(mxArray* a) { return checked(a)->real; }
+extern "C" void* mexhost_imagData(mxArray* a) { return checked(a)->imag; }
+extern "C" int mexhost_classOf(const mxArray* a) { return checked(a)->cls; }
+extern "C" int mexhost_isComplex(const mxArray* a) { return checked(a)->complex ? 1 : 0; }
+
+extern "C" void mexhost_destroyArray(mxArray* a)
+{
+    if (a != nullptr)
+        destroy(const_cast<mxArray*>(checked(a)));
+}
+
+extern "C" int mexhost_isLive(const mxArray* a) { return liveArrays().count(a) != 0 ? 1 : 0; }
+extern "C" size_t mexhost_liveArrays(void) { return liveArrays().size(); }
+extern "C" void mexhost_failCreationAfter(int successes) { creationsBeforeFailure = successes; }
+
+extern "C" void mexhost_beginCall(void (*endCall)(const char*))
+{
+    CallRecord& record = call();
+    record.active = true;
+    record.endCall = endCall;
+    record.created.clear();
+    record.createdCount = 0;
+    record.strayCount = 0;
+}
+
+extern "C" void mexhost_finishCall(int ended, mxArray* const* slots, size_t slotCount)
+{
+    CallRecord& record = call();
+    record.active = false;
+    record.createdCount = record.created.size();
+    for (mxArray* a : record.created) {
+        bool handedOver = false;
+        for (size_t i = 0; i < slotCount && !ended; ++i)
+            handedOver = handedOver || slots[i] == a;
+        if (!handedOver) {
+            if (!ended)
+                ++record.strayCount;
+            destroy(a);
+        }
+    }
+    record.created.clear();
+    creationsBeforeFailure = -1;
+}
+
+extern "C" size_t mexhost_createdInCall(void) { return call().createdCount; }
+extern "C" size_t mexhost_strayInCall(void) { return call().strayCount; }

@@ -1,0 +1,281 @@
+// quessit and brimmow through the stand-in host: exact messages with empty
+// slots, in the order the checks run; the spin buffer given back before the
+// late check on P1 also when the error call jumps (no destructor runs
+// then: a sanitizer build's leak check sees a buffer left behind); the
+// seeding line once per load of the module file; and the draws, each one
+// value of the C library's generator, which the test shares with the
+// module and can therefore replay.
+#include "host_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <limits>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace mexhost;
+
+namespace {
+
+struct Sampler {
+    const char* name;
+    int argumentCount;
+    const char* argumentMessage;
+};
+
+const Sampler quessit{"quessit", 4, "Four input arguments expected"};
+const Sampler brimmow{"brimmow", 5, "Five input arguments expected"};
+
+// n spins, all checks passed: W, b, nsamples, P1 (and nsweeps).
+std::vector<MakeArray> good(const Sampler& s, std::size_t n)
+{
+    std::vector<MakeArray> a{square(n), column(n), value(1), column(n)};
+    if (s.argumentCount == 5)
+        a.push_back(value(0));
+    return a;
+}
+
+std::vector<MakeArray> with(std::vector<MakeArray> a, std::size_t slot, MakeArray m)
+{
+    a.at(slot) = m;
+    return a;
+}
+
+std::vector<FailedCall> failedCalls(const Sampler& s)
+{
+    const auto g = good(s, 2);
+    auto fewer = g;
+    fewer.pop_back();
+    auto more = g;
+    more.push_back(value(1));
+    std::vector<FailedCall> calls = {
+        {"no arguments", 2, {}, s.argumentMessage},
+        {"one argument too few", 2, fewer, s.argumentMessage},
+        {"one argument too many, one result", 1, more, s.argumentMessage},
+        {"no result", 0, g, "Two output argument expected"},
+        {"one result", 1, g, "Two output argument expected"},
+        {"three results", 3, g, "Two output argument expected"},
+        {"W int32", 2, with(g, 0, ofKind(MEXHOST_INT32, 2, 2)), "Matrix W must be a real double array"},
+        {"W sparse", 2, with(g, 0, sparseOf(2, 2)), "Matrix W must be a real double array"},
+        {"b logical", 2, with(g, 1, ofKind(MEXHOST_LOGICAL, 2, 1)), "Vector b must be a real double array"},
+        {"b complex", 2, with(g, 1, complexOf(2, 1)), "Vector b must be a real double array"},
+        {"nsamples char", 2, with(g, 2, ofKind(MEXHOST_CHAR, 1, 1)), "nsamples must be a real number"},
+        {"nsamples cell", 2, with(g, 2, ofKind(MEXHOST_CELL, 1, 1)), "nsamples must be a real number"},
+        {"nsamples empty", 2, with(g, 2, shaped(0, 0)), "nsamples must be a real number"},
+        {"nsamples complex", 2, with(g, 2, complexOf(1, 1)), "nsamples must be a real number"},
+        {"nsamples sparse", 2, with(g, 2, sparseOf(1, 1)), "nsamples must be a real number"},
+        {"P1 single", 2, with(g, 3, ofKind(MEXHOST_SINGLE, 2, 1)), "Vector P1 must be a real double array"},
+        {"P1 cell", 2, with(g, 3, ofKind(MEXHOST_CELL, 2, 1)), "Vector P1 must be a real double array"},
+    };
+    if (s.argumentCount == 5) {
+        calls.push_back({"nsweeps char", 2, with(g, 4, ofKind(MEXHOST_CHAR, 1, 1)), "nsweeps must be a real number"});
+        calls.push_back({"nsweeps empty", 2, with(g, 4, shaped(1, 0)), "nsweeps must be a real number"});
+    }
+    const std::vector<FailedCall> shapes = {
+        {"W 2 x 3", 2, with(g, 0, shaped(2, 3)), "Matrix W is not square"},
+        {"b of 3", 2, with(g, 1, column(3)), "Vector b is not the same dimension of W"},
+        {"b empty", 2, with(g, 1, shaped(0, 2)), "Vector b is not the same dimension of W"},
+        // The spin buffer is held when this one fails.
+        {"P1 of 3", 2, with(g, 3, column(3)), "Vector P1 is not the same dimension of W"},
+        {"P1 of 1", 2, with(g, 3, column(1)), "Vector P1 is not the same dimension of W"},
+    };
+    calls.insert(calls.end(), shapes.begin(), shapes.end());
+    return calls;
+}
+
+struct Case {
+    const Sampler* sampler;
+    int endMode;
+};
+
+const char* endModeName(int mode) { return mode == MEXHOST_END_BY_EXCEPTION ? "Exception" : "LongJump"; }
+
+// How gtest shows the parameters in test names and failures.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.sampler->name << ", " << endModeName(c.endMode); }
+void PrintTo(const Sampler* s, std::ostream* os) { *os << s->name; }
+
+class SamplerHost : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override { mexhost_setEndMode(GetParam().endMode); }
+    const Sampler& sampler() const { return *GetParam().sampler; }
+};
+
+TEST_P(SamplerHost, EachFailedCheckEndsTheCallWithItsExactMessageAndNoResult)
+{
+    Plugin module{sampler().name};
+    for (const FailedCall& c : failedCalls(sampler())) {
+        SCOPED_TRACE(c.name);
+        expectCleanFailure(module, c);
+    }
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& c)
+{
+    return std::string(c.param.sampler->name) + endModeName(c.param.endMode);
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> c;
+    for (const Sampler* s : {&quessit, &brimmow})
+        for (int mode : availableEndModes())
+            c.push_back({s, mode});
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(EndModes, SamplerHost, ::testing::ValuesIn(cases()), caseName);
+
+// What does not depend on how the host ends a call.
+class SamplerModule : public ::testing::TestWithParam<const Sampler*> {
+protected:
+    const Sampler& sampler() const { return *GetParam(); }
+};
+
+TEST_P(SamplerModule, TheSeedingLineComesOnceForEachLoadOfTheModule)
+{
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        Plugin module{sampler().name};
+        const Arguments a = make(good(sampler(), 2));
+        // The first call fails its count check and has printed all the same.
+        const Outcome first = call(module, 1, a.handles());
+        EXPECT_TRUE(first.ended);
+        EXPECT_EQ(first.console, "Setting seed inside MEX\n");
+        const Outcome second = call(module, 2, a.handles());
+        EXPECT_FALSE(second.ended) << second.message;
+        EXPECT_EQ(second.console, "");
+    }
+}
+
+TEST_P(SamplerModule, TheTwoResultsFillExactlyTheirSlots)
+{
+    Plugin module{sampler().name};
+    for (std::size_t n : {0, 1, 3}) {
+        SCOPED_TRACE(n);
+        const Arguments a = make(good(sampler(), n));
+        const Outcome o = call(module, 2, a.handles());
+        ASSERT_FALSE(o.ended) << o.message;
+        EXPECT_TRUE(o.guardsIntact);
+        EXPECT_EQ(o.stray, 0u);
+        ASSERT_EQ(o.filledSlots, 2u);
+        EXPECT_EQ(o.rows(0), n);
+        EXPECT_EQ(o.columns(0), n);
+        EXPECT_EQ(o.rows(1), n);
+        EXPECT_EQ(o.columns(1), 1u);
+    }
+}
+
+TEST_P(SamplerModule, ASpinBufferThatCannotBeHadEndsTheCallWithInsufficientMemory)
+{
+    Plugin module{sampler().name};
+    const std::size_t n = 2147483647;
+    auto huge = good(sampler(), 1);
+    huge[0] = [=] { return claimingShape(n, n); };
+    huge[1] = [=] { return claimingShape(n, 1); };
+    huge[3] = [=] { return claimingShape(n, 1); };
+    const Arguments a = make(huge);
+    const Outcome o = callShortOfMemory(module, 2, a.handles());
+    EXPECT_TRUE(o.ended);
+    EXPECT_EQ(o.message, "Insufficient memory");
+    EXPECT_EQ(o.filledSlots, 0u);
+    EXPECT_TRUE(o.guardsIntact);
+}
+
+// brimmow with n spins, no coupling, no sweep and one chain returns its
+// initial draw as Db; quessit with one sample returns the signs of its draw
+// (each weight cancels against itself).  Either way Db(j) is drawSpin(P1(j)).
+std::vector<double> drawnSpins(const Plugin& module, const Sampler& s, const std::vector<double>& P1)
+{
+    const std::size_t n = P1.size();
+    auto a = good(s, n);
+    a[3] = [=] { return doubles(n, 1, P1); };
+    const Arguments made = make(a);
+    const Outcome o = call(module, 2, made.handles());
+    if (o.ended)
+        throw std::runtime_error(o.message);
+    return std::vector<double>(o.data(1), o.data(1) + n);
+}
+
+double spinRule(double p, int r) { return p * RAND_MAX > static_cast<double>(r) ? 1.0 : -1.0; }
+
+TEST_P(SamplerModule, EachSpinIsOneValueOfTheSharedGeneratorByTheThresholdRule)
+{
+    Plugin module{sampler().name};
+    drawnSpins(module, sampler(), {0.5});  // loaded and seeded: from here on we seed
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const bool exactSigns = sampler().argumentCount == 5;  // quessit: only where q > 0
+    std::vector<double> probabilities = {0.5, 0.25, 0.999, 1e-300, -0.0};
+    if (exactSigns)
+        probabilities.insert(probabilities.end(), {0.0, -0.5, 1.0, 1.5, nan});
+    for (double p : probabilities) {
+        SCOPED_TRACE(p);
+        const std::size_t n = 48;
+        std::srand(7);
+        std::vector<int> r(n + 1);
+        for (int& v : r)
+            v = std::rand();
+        std::srand(7);
+        const std::vector<double> spins = drawnSpins(module, sampler(), std::vector<double>(n, p));
+        for (std::size_t j = 0; j < n; ++j)
+            EXPECT_EQ(spins[j], spinRule(p, r[j])) << "spin " << j << ", draw " << r[j];
+        // Exactly n values were taken: the next one is the generator's next.
+        EXPECT_EQ(std::rand(), r[n]);
+    }
+}
+
+// Where the generator's values are few (RAND_MAX = 32767) every one of
+// them can be seen: p = 0.5 gives +1 for exactly the 16384 values below
+// 16383.5, and p = 1 gives -1 only for the largest value.
+// brimmow shows the spins for p = 1 exactly; quessit shares drawSpin.
+TEST(BrimmowDraws, EveryValueOfASmallGeneratorFallsOnTheRightSide)
+{
+    if (RAND_MAX != 32767)
+        GTEST_SKIP() << "RAND_MAX is " << RAND_MAX << ": too many values to see them all";
+    Plugin module{brimmow.name};
+    drawnSpins(module, brimmow, {0.5});
+    const std::size_t n = 256;
+    for (double p : {0.5, 1.0}) {
+        SCOPED_TRACE(p);
+        std::vector<int> seen(std::size_t{RAND_MAX} + 1, 0);  // 0 unseen, else the spin
+        std::size_t unseen = seen.size();
+        for (unsigned seed = 1; unseen > 0 && seed < 20000; ++seed) {
+            std::srand(seed);
+            std::vector<int> r(n);
+            for (int& v : r)
+                v = std::rand();
+            std::srand(seed);
+            const std::vector<double> spins = drawnSpins(module, brimmow, std::vector<double>(n, p));
+            for (std::size_t j = 0; j < n; ++j) {
+                const int s = spins[j] > 0 ? 1 : -1;
+                int& slot = seen[static_cast<std::size_t>(r[j])];
+                if (slot == 0)
+                    --unseen;
+                else
+                    ASSERT_EQ(slot, s) << "value " << r[j] << " gave both spins";
+                slot = s;
+            }
+        }
+        ASSERT_EQ(unseen, 0u);
+        std::size_t plus = 0;
+        for (int s : seen)
+            plus += s > 0 ? 1 : 0;
+        if (p == 0.5) {
+            EXPECT_EQ(plus, 16384u);
+            EXPECT_EQ(seen[16383], 1);
+            EXPECT_EQ(seen[16384], -1);
+        } else {
+            EXPECT_EQ(plus, 32767u);
+            EXPECT_EQ(seen[32767], -1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, SamplerModule, ::testing::Values(&quessit, &brimmow),
+                         [](const ::testing::TestParamInfo<const Sampler*>& s) { return std::string(s.param->name); });
+
+}  // namespace

@@ -1,0 +1,51 @@
+## Tests of build_plugins, the build script users run inside Octave: run
+## from another working folder into a relative output folder, it builds
+## every plug-in with its help beside it and says where they went, and its
+## plug-ins give the bits of the CMake build.
+
+%!shared names, outdir, built, output, reference
+%! names = {"vorlane", "quessit", "brimmow"};
+%! reference = fixed_case_results ();
+%! root = fileparts (fileparts (fileparts (file_in_loadpath ("run_plugin_tests.m"))));
+%! work = tempname ();
+%! mkdir (work);
+%! here = pwd ();
+%! addpath (root);
+%! unwind_protect
+%!   cd (work);
+%!   output = evalc ("built = build_plugins ('plugins');");
+%! unwind_protect_cleanup
+%!   cd (here);
+%!   rmpath (root);
+%! end_unwind_protect
+%! outdir = fullfile (work, "plugins");
+
+%!test
+%! assert (canonicalize_file_name (built), canonicalize_file_name (outdir));
+%! assert (! isempty (strfind (output, ["into " built])));
+%! for i = 1:numel (names)
+%!   assert (isfile (fullfile (outdir, [names{i} "." mexext()])), names{i});
+%!   assert (isfile (fullfile (outdir, [names{i} ".m"])), names{i});
+%!   assert (! isempty (strfind (output, fullfile (built, [names{i} "." mexext()]))), names{i});
+%! endfor
+%! assert (isfile (fullfile (outdir, "Contents.m")));
+
+## Its plug-ins are the ones called once its folder comes first, and they
+## give every result of the CMake build bit for bit.
+%!test
+%! addpath (outdir);
+%! unwind_protect
+%!   clear (names{:});
+%!   assert (fileparts (which ("vorlane")), built);
+%!   mine = fixed_case_results ();
+%! unwind_protect_cleanup
+%!   rmpath (outdir);
+%!   clear (names{:});
+%! end_unwind_protect
+%! for [value, field] = reference
+%!   assert (same_bits (mine.(field), value), field);
+%! endfor
+
+%!test
+%! confirm_recursive_rmdir (false, "local");
+%! rmdir (fileparts (outdir), "s");

@@ -1,0 +1,20 @@
+## r = fixed_case_results ()
+## Every result of the three plug-ins first on the path, on one fixed model,
+## with the samplers' draws taken from fixed seeds of the C generator: two
+## builds of the plug-ins agree when these agree bit for bit.
+function r = fixed_case_results ()
+  rand ("state", 3);
+  n = 9;
+  W = rand (n) - 0.5;  W = W + W';  W(1:n+1:end) = 0;
+  b = rand (n, 1) - 0.5;
+  P1 = 0.2 + 0.6 * rand (1, n);
+  r.logZ = vorlane (W, b);
+  [~, r.table] = vorlane (W, b);
+  [~, r.DW, r.Db] = vorlane (W, b);
+  ## The first call of a freshly loaded sampler seeds from the clock.
+  evalc ("[~, ~] = quessit (W, b, 1, P1); [~, ~] = brimmow (W, b, 1, P1, 1);");
+  c_rand ("seed", 11);
+  [r.quessitDW, r.quessitDb] = quessit (W, b, 500, P1);
+  c_rand ("seed", 12);
+  [r.brimmowDW, r.brimmowDb] = brimmow (W, b, 500, P1, 3);
+endfunction

@@ -1,0 +1,52 @@
+## Tests of the Octave package: pkg install of the tarball, offline, into a
+## temporary prefix with temporary package lists (the user's and the
+## system's stay untouched, also when run as root), then
+## pkg load: every plug-in answers with the bits of the CMake build, with
+## its help beside it, and pkg uninstall removes it all.
+
+%!shared names, reference, prefix, tarball, installed
+%! names = {"vorlane", "quessit", "brimmow"};
+%! reference = fixed_case_results ();
+%! tarball = glob (fullfile (fileparts (which ("vorlane")), "..", "isingmex-*.tar.gz"));
+%! assert (numel (tarball), 1);
+%! tarball = tarball{1};
+%! prefix = tempname ();
+%! mkdir (prefix);
+%! pkg ("prefix", fullfile (prefix, "share"), fullfile (prefix, "lib"));
+%! pkg ("local_list", fullfile (prefix, "octave_packages"));
+%! pkg ("global_list", fullfile (prefix, "global_octave_packages"));
+%! evalc ("pkg ('install', '-local', '-nodeps', tarball)");
+%! installed = pkg ("list", "isingmex");
+
+%!test
+%! assert (numel (installed), 1);
+%! [~, stem] = fileparts (tarball);
+%! assert (["isingmex-" installed{1}.version ".tar"], stem);
+%! assert (strncmp (installed{1}.dir, prefix, numel (prefix)));
+
+%!test
+%! pkg ("load", "isingmex");
+%! unwind_protect
+%!   clear (names{:});
+%!   for i = 1:numel (names)
+%!     [folder, ~, ext] = fileparts (which (names{i}));
+%!     assert (strncmp (folder, prefix, numel (prefix)), names{i});
+%!     assert (ext, ["." mexext()]);
+%!     text = help (names{i});
+%!     assert (strncmp (strtrim (text), [upper(names{i}) " "], numel (names{i}) + 1), names{i});
+%!   endfor
+%!   mine = fixed_case_results ();
+%! unwind_protect_cleanup
+%!   pkg ("unload", "isingmex");
+%!   clear (names{:});
+%! end_unwind_protect
+%! for [value, field] = reference
+%!   assert (same_bits (mine.(field), value), field);
+%! endfor
+
+%!test
+%! evalc ("pkg ('uninstall', '-local', 'isingmex')");
+%! assert (isempty (pkg ("list", "isingmex")));
+%! assert (! isfolder (installed{1}.dir));
+%! confirm_recursive_rmdir (false, "local");
+%! rmdir (prefix, "s");
