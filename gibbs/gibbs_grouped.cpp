@@ -5,7 +5,6 @@
 #include "gibbs_kernels.h"
 #include "gibbs_sampler.h"
 
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,9 +13,14 @@ namespace ising {
 
 namespace {
 
-std::int32_t bitCount(std::uint64_t m)
+// Set bits of m, without the compiler's popcount builtin (a runtime call
+// where the instruction set lacks it).
+std::int32_t bitCount(std::uint32_t m)
 {
-    return static_cast<std::int32_t>(std::bitset<64>(m).count());
+    m = m - ((m >> 1) & 0x55555555u);
+    m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
+    m = (m + (m >> 4)) & 0x0f0f0f0fu;
+    return static_cast<std::int32_t>((m * 0x01010101u) >> 24);
 }
 
 // Generator values one chain takes.
@@ -32,14 +36,14 @@ std::size_t drawsPerChain(std::int32_t n, std::int32_t nsweeps)
 // integers, so adding a group's count at once gives the very value that
 // adding its chains one by one gives.
 void addGroupCounts(const MomentSums& sums, const double* laneSpins, std::size_t lanes, std::int32_t active,
-                    std::uint64_t* plusLanes)
+                    std::uint32_t* plusLanes)
 {
     const std::size_t n = static_cast<std::size_t>(sums.n);
-    const std::uint64_t chains = active >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << active) - 1u;
+    const std::uint32_t chains = active >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << active) - 1u;
     for (std::size_t l = 0; l < n; ++l) {
-        std::uint64_t plus = 0;
+        std::uint32_t plus = 0;
         for (std::size_t c = 0; c < lanes; ++c)
-            plus |= static_cast<std::uint64_t>(laneSpins[l * lanes + c] > 0) << c;
+            plus |= static_cast<std::uint32_t>(laneSpins[l * lanes + c] > 0) << c;
         plusLanes[l] = plus & chains;
     }
     for (std::size_t j = 0; j < n; ++j) {
@@ -73,7 +77,7 @@ bool gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, cons
     const std::size_t perChain = drawsPerChain(model.n, nsweeps);
     int* draws = static_cast<int*>(std::malloc(lanes * perChain * sizeof(int)));
     double* laneSpins = static_cast<double*>(std::malloc((n * lanes + n) * sizeof(double)));
-    std::uint64_t* plusLanes = static_cast<std::uint64_t*>(std::malloc((n + 1) * sizeof(std::uint64_t)));
+    std::uint32_t* plusLanes = static_cast<std::uint32_t*>(std::malloc((n + 1) * sizeof(std::uint32_t)));
     if (!draws || !laneSpins || !plusLanes) {
         std::free(draws);
         std::free(laneSpins);

@@ -20,10 +20,10 @@
 namespace ising {
 namespace {
 
-inline int lowestSetBit(std::uint64_t m)
+inline int lowestSetBit(std::uint32_t m)
 {
 #if defined(__GNUC__)
-    return __builtin_ctzll(m);
+    return __builtin_ctz(m);
 #else
     int i = 0;
     while (!(m & 1u)) {
@@ -41,15 +41,15 @@ inline int lowestSetBit(std::uint64_t m)
 // them predictable.  Each value is still one call of tanh on the field.
 inline void tanhByClass(const double* field, double* t, std::ptrdiff_t lanes, std::ptrdiff_t active)
 {
-    std::uint64_t negative = 0, large = 0;
+    std::uint32_t negative = 0, large = 0;
     for (std::ptrdiff_t c = 0; c < lanes; ++c) {
-        negative |= static_cast<std::uint64_t>(field[c] < 0.0) << c;
-        large |= static_cast<std::uint64_t>(std::fabs(field[c]) >= 1.0) << c;
+        negative |= static_cast<std::uint32_t>(field[c] < 0.0) << c;
+        large |= static_cast<std::uint32_t>(std::fabs(field[c]) >= 1.0) << c;
     }
-    const std::uint64_t all = active >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << active) - 1u;
-    const std::uint64_t classes[4] = {~negative & ~large & all, ~negative & large & all, negative & ~large & all,
+    const std::uint32_t all = active >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << active) - 1u;
+    const std::uint32_t classes[4] = {~negative & ~large & all, ~negative & large & all, negative & ~large & all,
                                       negative & large & all};
-    for (std::uint64_t m : classes)
+    for (std::uint32_t m : classes)
         for (; m; m &= m - 1) {
             const int c = lowestSetBit(m);
             t[c] = std::tanh(field[c]);

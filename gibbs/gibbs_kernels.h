@@ -21,7 +21,7 @@
 namespace ising {
 
 struct GibbsKernel {
-    std::int32_t lanes;  // chains run side by side (at most 64); 0 marks an absent kernel
+    std::int32_t lanes;  // chains run side by side (at most 32); 0 marks an absent kernel
     // Runs `lanes` chains of nsweeps sweeps from their drawn values: value
     // t of chain c (t = 0 .. n (1 + nsweeps) - 1, its initial draw first) is
     // draws[t * lanes + c], and startThreshold[j] = P1[j] * RAND_MAX as
