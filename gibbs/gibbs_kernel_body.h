@@ -13,9 +13,12 @@
 #include "gibbs_kernels.h"
 
 #include <cmath>
+#include "simd_unroll.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace ising {
 namespace {
@@ -41,10 +44,14 @@ inline int lowestSetBit(std::uint32_t m)
 // them predictable.  Each value is still one call of tanh on the field.
 inline void tanhByClass(const double* field, double* t, std::ptrdiff_t lanes, std::ptrdiff_t active)
 {
+    // From the bits: the sign, and a magnitude field of at least that of 1.0
+    // (NaN counts as large; any class would do for it).
     std::uint32_t negative = 0, large = 0;
     for (std::ptrdiff_t c = 0; c < lanes; ++c) {
-        negative |= static_cast<std::uint32_t>(field[c] < 0.0) << c;
-        large |= static_cast<std::uint32_t>(std::fabs(field[c]) >= 1.0) << c;
+        std::uint64_t bits;
+        std::memcpy(&bits, &field[c], sizeof bits);
+        negative |= static_cast<std::uint32_t>(bits >> 63) << c;
+        large |= static_cast<std::uint32_t>((bits & 0x7fffffffffffffffu) >= 0x3ff0000000000000u) << c;
     }
     const std::uint32_t all = active >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << active) - 1u;
     const std::uint32_t classes[4] = {~negative & ~large & all, ~negative & large & all, negative & ~large & all,
@@ -56,6 +63,10 @@ inline void tanhByClass(const double* field, double* t, std::ptrdiff_t lanes, st
         }
 }
 
+// Spins are chosen by a conditional, not by indexing a table {-1, 1} with
+// the comparison: g++ 12 for 32-bit x86 vectorises such an index at -O3
+// into the comparison's mask, -1, and reads outside the table.
+//
 // Vectors holds 4 Vectors chains; enough of them keep the adders busy while
 // each field waits on its previous sum.
 template <class Ops, int Vectors>
@@ -65,12 +76,11 @@ void runChainsFast(const IsingModel& model, const double* startThreshold, const 
     using V = typename Ops::V;
     constexpr std::ptrdiff_t lanes = 4 * Vectors;
     const std::ptrdiff_t n = model.n;
-    const double spinValue[2] = {-1.0, 1.0};
     const double randMax = static_cast<double>(RAND_MAX);
 
     for (std::ptrdiff_t j = 0; j < n; ++j)
         for (std::ptrdiff_t c = 0; c < lanes; ++c)
-            laneSpins[j * lanes + c] = spinValue[startThreshold[j] > static_cast<double>(draws[j * lanes + c])];
+            laneSpins[j * lanes + c] = startThreshold[j] > static_cast<double>(draws[j * lanes + c]) ? 1.0 : -1.0;
 
     double field[lanes], t[lanes];
     for (std::int32_t sweep = 0; sweep < nsweeps; ++sweep) {
@@ -78,14 +88,17 @@ void runChainsFast(const IsingModel& model, const double* startThreshold, const 
         for (std::ptrdiff_t k = 0; k < n; ++k) {
             const double* column = model.W + k * n;
             V h[Vectors];
+            ISING_UNROLL
             for (int u = 0; u < Vectors; ++u)
                 h[u] = Ops::splat(model.b[k]);
             for (std::ptrdiff_t l = 0; l < n; ++l) {
                 const double* s = laneSpins + l * lanes;
                 const V w = Ops::splat(column[l]);
+                ISING_UNROLL
                 for (int u = 0; u < Vectors; ++u)
                     h[u] = Ops::add(h[u], Ops::mul(Ops::load(s + 4 * u), w));
             }
+            ISING_UNROLL
             for (int u = 0; u < Vectors; ++u)
                 Ops::store(field + 4 * u, h[u]);
             tanhByClass(field, t, lanes, active);
@@ -93,7 +106,7 @@ void runChainsFast(const IsingModel& model, const double* startThreshold, const 
             const int* r = sweepDraws + k * lanes;
             for (std::ptrdiff_t c = 0; c < active; ++c) {
                 const double p = (t[c] + 1.0) * 0.5;
-                updated[c] = spinValue[p * randMax > static_cast<double>(r[c])];
+                updated[c] = p * randMax > static_cast<double>(r[c]) ? 1.0 : -1.0;
             }
         }
     }

@@ -106,13 +106,13 @@ struct ShiftedSums {
 // stored in both layouts, q formed as the plain product.
 void drawSample(BatchScratch& s, std::ptrdiff_t n, std::ptrdiff_t i)
 {
-    const double spinValue[2] = {-1.0, 1.0};
     double q = 1.0;
     for (std::ptrdiff_t j = 0; j < n; ++j) {
         const int r = std::rand();
         const int plus = s.threshold[j] > static_cast<double>(r) ? 1 : 0;
-        s.sampleSpins[i * n + j] = spinValue[plus];
-        s.laneSpins[j * importanceBatch + i] = spinValue[plus];
+        const double spin = plus ? 1.0 : -1.0;
+        s.sampleSpins[i * n + j] = spin;
+        s.laneSpins[j * importanceBatch + i] = spin;
         q = q * s.factor[2 * j + plus];
     }
     s.q[i] = q;

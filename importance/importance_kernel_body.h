@@ -15,6 +15,8 @@
 
 #include "importance_kernels.h"
 
+#include "simd_unroll.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -34,49 +36,61 @@ void batchEnergiesFast(const IsingModel& model, const double* laneSpins, double*
     const std::ptrdiff_t n = model.n;
     const V half = Ops::splat(0.5);
     V E[batchVectors];
+    ISING_UNROLL
     for (int u = 0; u < batchVectors; ++u)
         E[u] = Ops::splat(0.0);
 
     std::ptrdiff_t j = 0;
     for (; j + Columns <= n; j += Columns) {
         V h[Columns][batchVectors];
+        ISING_UNROLL
         for (int c = 0; c < Columns; ++c)
+            ISING_UNROLL
             for (int u = 0; u < batchVectors; ++u)
                 h[c][u] = Ops::splat(0.0);
         for (std::ptrdiff_t k = 0; k < n; ++k) {
             const double* s = laneSpins + k * batchLanes;
             V spin[batchVectors];
+            ISING_UNROLL
             for (int u = 0; u < batchVectors; ++u)
                 spin[u] = Ops::load(s + 4 * u);
+            ISING_UNROLL
             for (int c = 0; c < Columns; ++c) {
                 const V w = Ops::splat(model.W[k + (j + c) * n]);
+                ISING_UNROLL
                 for (int u = 0; u < batchVectors; ++u)
                     h[c][u] = Ops::add(h[c][u], Ops::mul(spin[u], w));
             }
         }
+        ISING_UNROLL
         for (int c = 0; c < Columns; ++c) {
             const double* s = laneSpins + (j + c) * batchLanes;
             const V bias = Ops::splat(model.b[j + c]);
+            ISING_UNROLL
             for (int u = 0; u < batchVectors; ++u)
                 E[u] = Ops::add(E[u], Ops::mul(Ops::load(s + 4 * u), Ops::add(Ops::mul(half, h[c][u]), bias)));
         }
     }
     for (; j < n; ++j) {
         V h[batchVectors];
+        ISING_UNROLL
         for (int u = 0; u < batchVectors; ++u)
             h[u] = Ops::splat(0.0);
         const double* column = model.W + j * n;
         for (std::ptrdiff_t k = 0; k < n; ++k) {
             const double* s = laneSpins + k * batchLanes;
             const V w = Ops::splat(column[k]);
+            ISING_UNROLL
             for (int u = 0; u < batchVectors; ++u)
                 h[u] = Ops::add(h[u], Ops::mul(Ops::load(s + 4 * u), w));
         }
         const double* s = laneSpins + j * batchLanes;
         const V bias = Ops::splat(model.b[j]);
+        ISING_UNROLL
         for (int u = 0; u < batchVectors; ++u)
             E[u] = Ops::add(E[u], Ops::mul(Ops::load(s + 4 * u), Ops::add(Ops::mul(half, h[u]), bias)));
     }
+    ISING_UNROLL
     for (int u = 0; u < batchVectors; ++u)
         Ops::store(energies + 4 * u, E[u]);
 }
@@ -89,6 +103,7 @@ void addColumnBlock(double* column, const double* sampleSpins, std::ptrdiff_t n,
 {
     using V = typename Ops::V;
     V acc[Blocks];
+    ISING_UNROLL
     for (int u = 0; u < Blocks; ++u)
         acc[u] = Ops::load(column + 4 * u);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -96,12 +111,15 @@ void addColumnBlock(double* column, const double* sampleSpins, std::ptrdiff_t n,
         const V c = Ops::splat(coefficient[i]);
         if (Scaled) {
             const V f = Ops::splat(factors[i]);
+            ISING_UNROLL
             for (int u = 0; u < Blocks; ++u)
                 acc[u] = Ops::mul(acc[u], f);
         }
+        ISING_UNROLL
         for (int u = 0; u < Blocks; ++u)
             acc[u] = Ops::add(acc[u], Ops::mul(Ops::load(s + 4 * u), c));
     }
+    ISING_UNROLL
     for (int u = 0; u < Blocks; ++u)
         Ops::store(column + 4 * u, acc[u]);
 }
