@@ -3,10 +3,11 @@
 // of logZ over n, and the floor (a loop doing one libm exp and one dependent
 // add per state) that no kernel can beat.
 //
-//   exact_bench [--sweep FIRST LAST] [--csv FILE]
+//   exact_bench [--sweep FIRST LAST] [--rounds R] [--csv FILE]
 //
-// Times are the best of a few runs for the kernels and of one run for the
-// plain pass, which takes seconds per call from n = 22 on.
+// Each round times every code once, one after the other, so that all see
+// the same state of a shared machine; the best round counts.  Small models
+// are called repeatedly so that every timing covers at least 2^20 states.
 #include "exact_log_partition.h"
 #include "exact_kernels.h"
 
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <string>
 #include <vector>
 
 using namespace ising;
@@ -29,7 +29,7 @@ struct Model {
     std::vector<double> W, b;
 };
 
-// Couplings of a spin glass at moderate temperature: N(0, 1/n), asymmetric.
+// A spin glass at moderate temperature: N(0, 1/n) couplings, asymmetric.
 Model benchModel(std::int32_t n)
 {
     std::mt19937_64 rng(static_cast<std::uint64_t>(n) * 977u + 1u);
@@ -55,80 +55,94 @@ const char* formName(Form f)
     return "";
 }
 
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+// The codes compared: the plain pass, a kernel, or the floor loop.
+constexpr int plainCode = -1;
+constexpr int floorCode = -2;
+
+const char* codeName(int code)
 {
-    return std::chrono::duration<double>(b - a).count();
+    if (code == plainCode)
+        return "plain";
+    if (code == floorCode)
+        return "floor";
+    return simdTargetName(static_cast<SimdTarget>(code));
 }
 
-// One call of the exact computation in `form`; `target` < 0 is the plain pass.
-// Returns the seconds taken and checks the bits against `reference`.
-struct Timing {
-    double seconds;
-    double logZ;
-};
+std::uint64_t repeatsFor(std::int32_t n) { return n >= 20 ? 1 : std::uint64_t{1} << (20 - n); }
 
-Timing timeOnce(const Model& m, Form form, int target)
+double now()
 {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double sink = 0;  // results go here so that no timed work can be dropped
+
+// One libm exp and one dependent add per state, on arguments like the
+// kernels' (E - M between about -40 and 0).
+double floorNsPerState(std::int32_t n)
+{
+    static double argument[4096];
+    for (int i = 0; i < 4096; ++i)
+        argument[i] = -40.0 * i / 4096.0;
+    const std::uint64_t states = (std::uint64_t{1} << n) * repeatsFor(n);
+    volatile double shift = 0.0;
+    const double sh = shift;
+    double S = 0.0;
+    const double start = now();
+    for (std::uint64_t i = 0; i < states; ++i)
+        S = S + std::exp(argument[i & 4095] - sh);
+    const double seconds = now() - start;
+    sink += S;
+    return seconds * 1e9 / static_cast<double>(states);
+}
+
+double nsPerState(const Model& m, Form form, int code)
+{
+    if (code == floorCode)
+        return floorNsPerState(m.n);
     const std::size_t n = static_cast<std::size_t>(m.n);
     std::vector<std::int32_t> spins(n);
     std::vector<double> table(form == Form::table ? std::size_t{1} << n : 0);
     std::vector<double> DW(form == Form::moments ? n * n : 0), Db(form == Form::moments ? n : 0);
     const IsingModel model{m.n, m.W.data(), m.b.data()};
     const MomentSums sums{m.n, DW.data(), Db.data()};
-    double* t = form == Form::table ? table.data() : nullptr;
-    const MomentSums* s = form == Form::moments ? &sums : nullptr;
-    const auto start = std::chrono::steady_clock::now();
-    const double logZ = target < 0 ? exactLogPartitionPlain(model, spins.data(), t, s)
-                                   : exactLogPartitionOn(static_cast<SimdTarget>(target), model, spins.data(), t, s);
-    const auto stop = std::chrono::steady_clock::now();
-    return {seconds(start, stop), logZ};
+    const std::uint64_t repeats = repeatsFor(m.n);
+    const double start = now();
+    for (std::uint64_t r = 0; r < repeats; ++r) {
+        double* t = form == Form::table ? table.data() : nullptr;
+        const MomentSums* s = form == Form::moments ? &sums : nullptr;
+        if (s)
+            std::fill(DW.begin(), DW.end(), 0.0), std::fill(Db.begin(), Db.end(), 0.0);
+        sink += code == plainCode
+                    ? exactLogPartitionPlain(model, spins.data(), t, s)
+                    : exactLogPartitionOn(static_cast<SimdTarget>(code), model, spins.data(), t, s);
+    }
+    const double seconds = now() - start;
+    return seconds * 1e9 / (std::ldexp(1.0, m.n) * static_cast<double>(repeats));
 }
 
-double bestOf(int runs, const Model& m, Form form, int target)
+// Best of `rounds` rounds for each code, the codes taking turns.
+std::vector<double> compare(const Model& m, Form form, const std::vector<int>& codes, int rounds)
 {
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        const double s = timeOnce(m, form, target).seconds;
-        if (s < best)
-            best = s;
-    }
+    std::vector<double> best(codes.size(), 1e300);
+    for (int r = 0; r < rounds; ++r)
+        for (std::size_t c = 0; c < codes.size(); ++c) {
+            const double ns = nsPerState(m, form, codes[c]);
+            if (ns < best[c])
+                best[c] = ns;
+        }
     return best;
 }
-
-// One libm exp and one dependent add per state, on arguments like the
-// kernels' (E - M between about -40 and 0).
-double floorSeconds(std::int32_t n)
-{
-    std::vector<double> argument(4096);
-    for (std::size_t i = 0; i < argument.size(); ++i)
-        argument[i] = -40.0 * static_cast<double>(i) / 4096.0;
-    const std::uint64_t states = std::uint64_t{1} << n;
-    double best = 1e300;
-    for (int r = 0; r < 3; ++r) {
-        volatile double shift = 0.0;
-        const double sh = shift;
-        double S = 0.0;
-        const auto start = std::chrono::steady_clock::now();
-        for (std::uint64_t i = 0; i < states; ++i)
-            S = S + std::exp(argument[i & 4095] - sh);
-        const auto stop = std::chrono::steady_clock::now();
-        volatile double sink = S;
-        (void)sink;
-        const double s = seconds(start, stop);
-        if (s < best)
-            best = s;
-    }
-    return best;
-}
-
-double nsPerState(double s, std::int32_t n) { return s * 1e9 / std::ldexp(1.0, n); }
 
 FILE* csv = nullptr;
 
-void record(const char* form, std::int32_t n, const char* code, double ns)
+void record(const char* form, std::int32_t n, const std::vector<int>& codes, const std::vector<double>& ns)
 {
-    if (csv)
-        std::fprintf(csv, "%s,%d,%s,%.6g\n", form, n, code, ns);
+    if (!csv)
+        return;
+    for (std::size_t c = 0; c < codes.size(); ++c)
+        std::fprintf(csv, "%s,%d,%s,%.6g\n", form, n, codeName(codes[c]), ns[c]);
+    std::fflush(csv);
 }
 
 }  // namespace
@@ -136,10 +150,13 @@ void record(const char* form, std::int32_t n, const char* code, double ns)
 int main(int argc, char** argv)
 {
     std::int32_t first = 12, last = 26;
+    int rounds = 2;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--sweep") && i + 2 < argc) {
             first = std::atoi(argv[++i]);
             last = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--csv") && i + 1 < argc) {
             csv = std::fopen(argv[++i], "w");
             if (!csv) {
@@ -148,63 +165,51 @@ int main(int argc, char** argv)
             }
             std::fprintf(csv, "form,n,code,ns_per_state\n");
         } else {
-            std::fprintf(stderr, "usage: %s [--sweep FIRST LAST] [--csv FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--sweep FIRST LAST] [--rounds R] [--csv FILE]\n", argv[0]);
             return 2;
         }
     }
-    // A second of work first, so that the clock has settled before the first timing.
-    floorSeconds(27);
+    floorNsPerState(27);  // a second of work, so that the clock has settled
     const SimdTarget widest = widestSimdTarget();
-    std::printf("kernels run here: ");
-    for (SimdTarget t : allSimdTargets)
+    std::vector<int> kernels;
+    for (SimdTarget t : {SimdTarget::avx2, SimdTarget::sse2, SimdTarget::portable})
         if (exactKernelFor(t))
-            std::printf("%s ", simdTargetName(t));
-    std::printf("(dispatch picks %s)\n\n", simdTargetName(widest));
+            kernels.push_back(static_cast<int>(t));
+    std::printf("Kernels this CPU runs:");
+    for (int k : kernels)
+        std::printf(" %s", codeName(k));
+    std::printf("; the dispatch picks %s.  Best of %d rounds, ns per state.\n\n", simdTargetName(widest), rounds);
 
-    const std::int32_t tableSize = 24;
-    const Model big = benchModel(tableSize);
-    const double floorNs = nsPerState(floorSeconds(tableSize), tableSize);
-    std::printf("n = %d, ns per state; ratio = plain / kernel; floor = one exp and one add per state: %.2f ns\n",
-                tableSize, floorNs);
-    record("floor", tableSize, "floor", floorNs);
-    std::printf("%-14s %10s %10s %8s %10s %8s %10s %8s %10s\n", "call", "plain", "avx2", "ratio", "sse2", "ratio",
-                "portable", "ratio", "avx2/floor");
+    const std::int32_t size = 24;
+    const Model big = benchModel(size);
+    std::vector<int> codes{plainCode};
+    codes.insert(codes.end(), kernels.begin(), kernels.end());
+    codes.push_back(floorCode);
+    std::printf("n = %d   %12s", size, "plain");
+    for (int k : kernels)
+        std::printf(" %10s %7s", codeName(k), "ratio");
+    std::printf(" %8s %12s\n", "floor", "widest/floor");
     for (Form form : {Form::logZ, Form::table, Form::moments}) {
-        const Timing plain = timeOnce(big, form, -1);
-        const double plainNs = nsPerState(plain.seconds, tableSize);
-        record(formName(form), tableSize, "plain", plainNs);
-        std::printf("%-14s %10.2f", formName(form), plainNs);
-        double widestNs = 0;
-        for (SimdTarget t : {SimdTarget::avx2, SimdTarget::sse2, SimdTarget::portable}) {
-            if (!exactKernelFor(t)) {
-                std::printf(" %10s %8s", "-", "-");
-                continue;
-            }
-            const Timing check = timeOnce(big, form, static_cast<int>(t));
-            if (std::memcmp(&check.logZ, &plain.logZ, sizeof(double)) != 0)
-                std::printf(" (logZ differs!)");
-            const double ns = nsPerState(bestOf(3, big, form, static_cast<int>(t)), tableSize);
-            record(formName(form), tableSize, simdTargetName(t), ns);
-            if (t == widest)
-                widestNs = ns;
-            std::printf(" %10.2f %7.1fx", ns, plainNs / ns);
-        }
-        std::printf(" %9.2fx\n", widestNs / floorNs);
+        const std::vector<double> ns = compare(big, form, codes, rounds);
+        record(formName(form), size, codes, ns);
+        std::printf("%-14s %10.2f", formName(form), ns[0]);
+        for (std::size_t k = 0; k < kernels.size(); ++k)
+            std::printf(" %10.2f %6.1fx", ns[k + 1], ns[0] / ns[k + 1]);
+        std::printf(" %8.2f %11.2fx\n", ns.back(), ns[1] / ns.back());
+        std::fflush(stdout);
     }
 
-    std::printf("\nlogZ = vorlane(W,b) by n, ns per state (kernel: %s)\n", simdTargetName(widest));
-    std::printf("%4s %10s %10s %8s %10s\n", "n", "plain", "kernel", "ratio", "floor");
+    std::printf("\nlogZ by n (kernel %s)\n%4s %10s %10s %8s %10s %12s\n", simdTargetName(widest), "n", "plain",
+                "kernel", "ratio", "floor", "kernel/floor");
+    const std::vector<int> sweep{plainCode, static_cast<int>(widest), floorCode};
     for (std::int32_t n = first; n <= last; ++n) {
-        const Model m = benchModel(n);
-        const double plainNs = nsPerState(timeOnce(m, Form::logZ, -1).seconds, n);
-        const double fastNs = nsPerState(bestOf(n <= 20 ? 5 : 2, m, Form::logZ, static_cast<int>(widest)), n);
-        const double fl = nsPerState(floorSeconds(n < 20 ? 20 : n), n < 20 ? 20 : n);
-        record("logZ", n, "plain", plainNs);
-        record("logZ", n, "kernel", fastNs);
-        std::printf("%4d %10.2f %10.2f %7.1fx %10.2f\n", n, plainNs, fastNs, plainNs / fastNs, fl);
+        const std::vector<double> ns = compare(benchModel(n), Form::logZ, sweep, n <= 24 ? rounds : 1);
+        record("logZ by n", n, sweep, ns);
+        std::printf("%4d %10.2f %10.2f %7.1fx %10.2f %11.2fx\n", n, ns[0], ns[1], ns[0] / ns[1], ns[2],
+                    ns[1] / ns[2]);
         std::fflush(stdout);
     }
     if (csv)
         std::fclose(csv);
-    return 0;
+    return sink == 12345.678 ? 3 : 0;
 }

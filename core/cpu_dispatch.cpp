@@ -29,7 +29,7 @@ CpuidRegisters cpuid(unsigned leaf, unsigned subleaf)
     r = {static_cast<unsigned>(out[0]), static_cast<unsigned>(out[1]),
          static_cast<unsigned>(out[2]), static_cast<unsigned>(out[3])};
 #else
-    if (leaf > __get_cpuid_max(0, nullptr))
+    if (leaf > static_cast<unsigned>(__get_cpuid_max(0, nullptr)))
         return r;
     __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
 #endif

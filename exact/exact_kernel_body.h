@@ -32,6 +32,29 @@ constexpr std::ptrdiff_t leafStates = 16;
 
 inline std::ptrdiff_t roundUp(std::ptrdiff_t x, std::ptrdiff_t step) { return (x + step - 1) / step * step; }
 
+// One vector of moment sums and where its leaf addends come from: each leaf
+// adds sign(t) * addend[t] for t = 0..15, in state order, with sign(t) the
+// row spins of state t (at sign + t*ld, or at sign for all t when the rows
+// are prefix rows, which the leaf does not change).
+struct MomentBlock {
+    double* sums;
+    const double* sign;
+    const double* addend;
+};
+
+// Blocks go six at a time, so that six independent sums are in flight.
+constexpr std::ptrdiff_t blocksAtOnce = 6;
+
+constexpr std::ptrdiff_t blockDoubles = (sizeof(MomentBlock) + sizeof(double) - 1) / sizeof(double);
+
+inline std::ptrdiff_t momentBlockCount(std::ptrdiff_t n, std::ptrdiff_t ld)
+{
+    std::ptrdiff_t count = ld / 4;
+    for (std::ptrdiff_t j = 0; j < n; ++j)
+        count += j / 4 + 1;
+    return count + 2 * blocksAtOnce;
+}
+
 // Scratch regions, each a whole number of 64-byte lines.  m = n - 4 prefix
 // spins; ld = n rounded up to whole vectors, the padded column length.
 struct ExactScratch {
@@ -48,11 +71,13 @@ struct ExactScratch {
     double* upper;        // ld x n: DW(k,j), k <= j, in whole vectors down column j
     double* dbSum;        // ld: Db
     double* diagonal;     // n: DW(j,j) on entry
+    double* spare;        // 4: where padding blocks add
+    MomentBlock* blocks;  // the moment plan (see planMoments)
 };
 
 struct ScratchLayout {
     std::ptrdiff_t n, m, ld;
-    std::ptrdiff_t size[13];
+    std::ptrdiff_t size[15];
 };
 
 inline ScratchLayout scratchLayout(std::ptrdiff_t n)
@@ -61,7 +86,8 @@ inline ScratchLayout scratchLayout(std::ptrdiff_t n)
     const std::ptrdiff_t ld = roundUp(n, 4);
     ScratchLayout L{n, m, ld,
                     {m * n, (m > 0 ? m : 1) * n, n, leafStates * n, leafSpins * leafStates, leafSpins * leafStates, leafStates,
-                     leafStates, leafStates * n, leafStates * ld, ld * n, ld, n}};
+                     leafStates, leafStates * n, leafStates * ld, ld * n, ld, n, 4,
+                     momentBlockCount(n, ld) * blockDoubles}};
     for (std::ptrdiff_t& s : L.size)
         s = roundUp(s, 8);
     return L;
@@ -83,19 +109,20 @@ inline ExactScratch carveScratch(void* raw, std::ptrdiff_t n)
     const ScratchLayout L = scratchLayout(n);
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(raw);
     double* p = reinterpret_cast<double*>((address + scratchAlignment - 1) / scratchAlignment * scratchAlignment);
-    double* region[13];
-    for (int i = 0; i < 13; ++i) {
+    double* region[15];
+    for (int i = 0; i < 15; ++i) {
         region[i] = p;
         p += L.size[i];
     }
     return {region[0], region[1], region[2], region[3], region[4], region[5],
-            region[6], region[7], region[8], region[9], region[10], region[11], region[12]};
+            region[6], region[7], region[8], region[9], region[10], region[11], region[12], region[13],
+            reinterpret_cast<MomentBlock*>(region[14])};
 }
 
 // acc + sign*x with sign +-1: the product is exact, so fusing it into one
 // rounding changes nothing.
 template <class Ops>
-typename Ops::V addSigned(typename Ops::V acc, typename Ops::V sign, typename Ops::V x)
+ISING_SIMD_INLINE typename Ops::V addSigned(typename Ops::V acc, typename Ops::V sign, typename Ops::V x)
 {
     if constexpr (Ops::hasFma)
         return Ops::fma(sign, x, acc);
@@ -106,7 +133,7 @@ typename Ops::V addSigned(typename Ops::V acc, typename Ops::V sign, typename Op
 // 0.5*h + bias.  Fused only when the halving cannot round (see
 // halvingIsExact), where one rounding is the plain code's.
 template <class Ops, bool fusedHalf>
-typename Ops::V halfPlus(typename Ops::V half, typename Ops::V h, typename Ops::V bias)
+ISING_SIMD_INLINE typename Ops::V halfPlus(typename Ops::V half, typename Ops::V h, typename Ops::V bias)
 {
     if constexpr (fusedHalf)
         return Ops::fma(half, h, bias);
@@ -177,6 +204,28 @@ inline std::ptrdiff_t nextPrefix(StateEnumerator& e)
     return -1;
 }
 
+// Adds column j's terms s_j (0.5 h_j + b_j) to the energies of the leaf,
+// finishing h_j from the prefix sum with the leaf rows in c (see below).
+template <class Ops, bool fusedHalf>
+ISING_SIMD_INLINE void addEnergyColumn(typename Ops::V (&E)[4], const double* c, double prefixSum, double b,
+                                       typename Ops::V s0, typename Ops::V s1, typename Ops::V s2,
+                                       typename Ops::V s3)
+{
+    using V = typename Ops::V;
+    const V half = Ops::splat(0.5);
+    V level = Ops::add(Ops::splat(prefixSum), Ops::load(c));
+    level = Ops::add(level, Ops::load(c + 4));
+    const V low = Ops::add(level, Ops::splat(c[8]));
+    const V high = Ops::add(level, Ops::splat(c[9]));
+    const V minus = Ops::splat(c[10]);
+    const V plus = Ops::splat(c[11]);
+    const V bias = Ops::splat(b);
+    E[0] = addSigned<Ops>(E[0], s0, halfPlus<Ops, fusedHalf>(half, Ops::add(low, minus), bias));
+    E[1] = addSigned<Ops>(E[1], s1, halfPlus<Ops, fusedHalf>(half, Ops::add(low, plus), bias));
+    E[2] = addSigned<Ops>(E[2], s2, halfPlus<Ops, fusedHalf>(half, Ops::add(high, minus), bias));
+    E[3] = addSigned<Ops>(E[3], s3, halfPlus<Ops, fusedHalf>(half, Ops::add(high, plus), bias));
+}
+
 // E of the 16 states of the leaf.  Lane l of vector v holds state 4l + v:
 // spins m and m+1 pick the lane and spins m+2 and m+3 the vector, so the
 // first two leaf rows are added lane by lane, once for all four vectors, and
@@ -189,99 +238,143 @@ void leafEnergies(const ExactScratch& x, const IsingModel& model, const std::int
     using V = typename Ops::V;
     const std::ptrdiff_t n = model.n;
     const double* prefix = x.prefixSums + (m > 0 ? (m - 1) * n : 0);
-    const V half = Ops::splat(0.5);
-    V E0 = Ops::splat(0.0), E1 = E0, E2 = E0, E3 = E0;
-    auto addColumn = [&](std::ptrdiff_t j, V s0, V s1, V s2, V s3) {
-        const double* c = x.leafCoupling + leafStates * j;
-        V level = Ops::add(Ops::splat(prefix[j]), Ops::load(c));
-        level = Ops::add(level, Ops::load(c + 4));
-        const V low = Ops::add(level, Ops::splat(c[8]));
-        const V high = Ops::add(level, Ops::splat(c[9]));
-        const V minus = Ops::splat(c[10]);
-        const V plus = Ops::splat(c[11]);
-        const V bias = Ops::splat(model.b[j]);
-        E0 = addSigned<Ops>(E0, s0, halfPlus<Ops, fusedHalf>(half, Ops::add(low, minus), bias));
-        E1 = addSigned<Ops>(E1, s1, halfPlus<Ops, fusedHalf>(half, Ops::add(low, plus), bias));
-        E2 = addSigned<Ops>(E2, s2, halfPlus<Ops, fusedHalf>(half, Ops::add(high, minus), bias));
-        E3 = addSigned<Ops>(E3, s3, halfPlus<Ops, fusedHalf>(half, Ops::add(high, plus), bias));
-    };
+    V E[4] = {Ops::splat(0.0), Ops::splat(0.0), Ops::splat(0.0), Ops::splat(0.0)};
     for (std::ptrdiff_t j = 0; j < m; ++j) {
         const V s = Ops::splat(static_cast<double>(spins[j]));
-        addColumn(j, s, s, s, s);
+        addEnergyColumn<Ops, fusedHalf>(E, x.leafCoupling + leafStates * j, prefix[j], model.b[j], s, s, s, s);
     }
     for (std::ptrdiff_t j = m; j < n; ++j) {
         const double* s = x.energySign + leafStates * (j - m);
-        addColumn(j, Ops::load(s), Ops::load(s + 4), Ops::load(s + 8), Ops::load(s + 12));
+        addEnergyColumn<Ops, fusedHalf>(E, x.leafCoupling + leafStates * j, prefix[j], model.b[j], Ops::load(s),
+                                        Ops::load(s + 4), Ops::load(s + 8), Ops::load(s + 12));
     }
-    Ops::store(x.energy, E0);
-    Ops::store(x.energy + 4, E1);
-    Ops::store(x.energy + 8, E2);
-    Ops::store(x.energy + 12, E3);
+    for (int v = 0; v < 4; ++v)
+        Ops::store(x.energy + 4 * v, E[v]);
 }
 
-// sums[0..3] += sign * addend[t] for t = 0..15, for four vectors of rows
-// whose spins the leaf does not change.
-template <class Ops>
-void addToFourFixedBlocks(double* sums, const double* sign, const double* addend)
+// The sums stay in registers: written out, not as arrays in loops, which
+// the compiler may leave in memory.  Three at a time where a vector takes
+// two registers (SSE2, and the portable type compiled for SSE2), six where
+// it takes one.
+template <class Ops, bool fixedSigns>
+ISING_SIMD_INLINE void addToThreeBlocks(const MomentBlock* block, std::ptrdiff_t ld)
 {
     using V = typename Ops::V;
-    V a0 = Ops::load(sums), a1 = Ops::load(sums + 4), a2 = Ops::load(sums + 8), a3 = Ops::load(sums + 12);
-    const V r0 = Ops::load(sign), r1 = Ops::load(sign + 4), r2 = Ops::load(sign + 8), r3 = Ops::load(sign + 12);
-    for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
-        const V h = Ops::splat(addend[t]);
-        a0 = addSigned<Ops>(a0, r0, h);
-        a1 = addSigned<Ops>(a1, r1, h);
-        a2 = addSigned<Ops>(a2, r2, h);
-        a3 = addSigned<Ops>(a3, r3, h);
+    V a0 = Ops::load(block[0].sums), a1 = Ops::load(block[1].sums), a2 = Ops::load(block[2].sums);
+    const double *s0 = block[0].sign, *s1 = block[1].sign, *s2 = block[2].sign;
+    const double *h0 = block[0].addend, *h1 = block[1].addend, *h2 = block[2].addend;
+    if constexpr (fixedSigns) {
+        const V r0 = Ops::load(s0), r1 = Ops::load(s1), r2 = Ops::load(s2);
+        for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
+            a0 = addSigned<Ops>(a0, r0, Ops::splat(h0[t]));
+            a1 = addSigned<Ops>(a1, r1, Ops::splat(h1[t]));
+            a2 = addSigned<Ops>(a2, r2, Ops::splat(h2[t]));
+        }
+    } else {
+        for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
+            const std::ptrdiff_t row = t * ld;
+            a0 = addSigned<Ops>(a0, Ops::load(s0 + row), Ops::splat(h0[t]));
+            a1 = addSigned<Ops>(a1, Ops::load(s1 + row), Ops::splat(h1[t]));
+            a2 = addSigned<Ops>(a2, Ops::load(s2 + row), Ops::splat(h2[t]));
+        }
     }
-    Ops::store(sums, a0);
-    Ops::store(sums + 4, a1);
-    Ops::store(sums + 8, a2);
-    Ops::store(sums + 12, a3);
+    Ops::store(block[0].sums, a0);
+    Ops::store(block[1].sums, a1);
+    Ops::store(block[2].sums, a2);
 }
 
-template <class Ops>
-void addToFixedBlock(double* sums, const double* sign, const double* addend)
+template <class Ops, bool fixedSigns>
+ISING_SIMD_INLINE void addToSixBlocks(const MomentBlock* block, std::ptrdiff_t ld)
 {
     using V = typename Ops::V;
-    V a = Ops::load(sums);
-    const V r = Ops::load(sign);
-    for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-        a = addSigned<Ops>(a, r, Ops::splat(addend[t]));
-    Ops::store(sums, a);
+    if constexpr (!Ops::oneRegister) {
+        addToThreeBlocks<Ops, fixedSigns>(block, ld);
+        addToThreeBlocks<Ops, fixedSigns>(block + 3, ld);
+        return;
+    }
+    V a0 = Ops::load(block[0].sums), a1 = Ops::load(block[1].sums), a2 = Ops::load(block[2].sums);
+    V a3 = Ops::load(block[3].sums), a4 = Ops::load(block[4].sums), a5 = Ops::load(block[5].sums);
+    const double *s0 = block[0].sign, *s1 = block[1].sign, *s2 = block[2].sign;
+    const double *s3 = block[3].sign, *s4 = block[4].sign, *s5 = block[5].sign;
+    const double *h0 = block[0].addend, *h1 = block[1].addend, *h2 = block[2].addend;
+    const double *h3 = block[3].addend, *h4 = block[4].addend, *h5 = block[5].addend;
+    if constexpr (fixedSigns) {
+        const V r0 = Ops::load(s0), r1 = Ops::load(s1), r2 = Ops::load(s2);
+        const V r3 = Ops::load(s3), r4 = Ops::load(s4), r5 = Ops::load(s5);
+        for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
+            a0 = addSigned<Ops>(a0, r0, Ops::splat(h0[t]));
+            a1 = addSigned<Ops>(a1, r1, Ops::splat(h1[t]));
+            a2 = addSigned<Ops>(a2, r2, Ops::splat(h2[t]));
+            a3 = addSigned<Ops>(a3, r3, Ops::splat(h3[t]));
+            a4 = addSigned<Ops>(a4, r4, Ops::splat(h4[t]));
+            a5 = addSigned<Ops>(a5, r5, Ops::splat(h5[t]));
+        }
+    } else {
+        for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
+            const std::ptrdiff_t row = t * ld;
+            a0 = addSigned<Ops>(a0, Ops::load(s0 + row), Ops::splat(h0[t]));
+            a1 = addSigned<Ops>(a1, Ops::load(s1 + row), Ops::splat(h1[t]));
+            a2 = addSigned<Ops>(a2, Ops::load(s2 + row), Ops::splat(h2[t]));
+            a3 = addSigned<Ops>(a3, Ops::load(s3 + row), Ops::splat(h3[t]));
+            a4 = addSigned<Ops>(a4, Ops::load(s4 + row), Ops::splat(h4[t]));
+            a5 = addSigned<Ops>(a5, Ops::load(s5 + row), Ops::splat(h5[t]));
+        }
+    }
+    Ops::store(block[0].sums, a0);
+    Ops::store(block[1].sums, a1);
+    Ops::store(block[2].sums, a2);
+    Ops::store(block[3].sums, a3);
+    Ops::store(block[4].sums, a4);
+    Ops::store(block[5].sums, a5);
 }
 
-// The same for a vector of rows holding leaf spins: the signs of state t
-// are at sign + t*ld.
-template <class Ops>
-void addToLeafBlock(double* sums, const double* sign, std::ptrdiff_t ld, const double* addend)
+// The blocks of one pass: DW's upper triangle column by column (rows 0..j
+// of column j in whole vectors; the diagonal and the rows below it that
+// this takes along are never read), then Db.  Blocks of prefix rows come
+// first, padded to a multiple of six with blocks that add into a spare
+// vector, then the blocks holding leaf rows, padded likewise.
+struct MomentPlan {
+    MomentBlock* fixed;
+    std::ptrdiff_t fixedCount;
+    MomentBlock* leaf;
+    std::ptrdiff_t leafCount;
+};
+
+inline MomentPlan planMoments(const ExactScratch& x, std::ptrdiff_t n, std::ptrdiff_t m, std::ptrdiff_t ld)
 {
-    using V = typename Ops::V;
-    V a = Ops::load(sums);
-    for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-        a = addSigned<Ops>(a, Ops::load(sign + t * ld), Ops::splat(addend[t]));
-    Ops::store(sums, a);
+    const std::ptrdiff_t fixedBlocks = m / 4;
+    std::ptrdiff_t fixedCount = 0;
+    for (std::ptrdiff_t j = 0; j < n; ++j) {
+        const std::ptrdiff_t blocks = j / 4 + 1;
+        fixedCount += blocks < fixedBlocks ? blocks : fixedBlocks;
+    }
+    fixedCount += fixedBlocks;
+    MomentBlock* fixed = x.blocks;
+    MomentBlock* leaf = x.blocks + roundUp(fixedCount, blocksAtOnce);
+    std::ptrdiff_t f = 0, l = 0;
+    auto add = [&](double* sums, std::ptrdiff_t b, const double* addend) {
+        const MomentBlock block{sums + 4 * b, x.rowSign + 4 * b, addend};
+        if (b < fixedBlocks)
+            fixed[f++] = block;
+        else
+            leaf[l++] = block;
+    };
+    for (std::ptrdiff_t j = 0; j < n; ++j)
+        for (std::ptrdiff_t b = 0; b <= j / 4; ++b)
+            add(x.upper + j * ld, b, x.columnAddend + leafStates * j);
+    for (std::ptrdiff_t b = 0; b < ld / 4; ++b)
+        add(x.dbSum, b, x.weight);
+    const MomentBlock spare{x.spare, x.rowSign, x.weight};
+    while (f % blocksAtOnce)
+        fixed[f++] = spare;
+    while (l % blocksAtOnce)
+        leaf[l++] = spare;
+    return {fixed, f, leaf, l};
 }
 
-// Adds the leaf's 16 addends, each times the row spins of its state, to the
-// first `blocks` vectors of a column of sums.
 template <class Ops>
-void addToColumn(double* sums, std::ptrdiff_t blocks, std::ptrdiff_t fixedBlocks,
-                 const double* rowSign, std::ptrdiff_t ld, const double* addend)
-{
-    const std::ptrdiff_t fixed = blocks < fixedBlocks ? blocks : fixedBlocks;
-    std::ptrdiff_t b = 0;
-    for (; b + 4 <= fixed; b += 4)
-        addToFourFixedBlocks<Ops>(sums + 4 * b, rowSign + 4 * b, addend);
-    for (; b < fixed; ++b)
-        addToFixedBlock<Ops>(sums + 4 * b, rowSign + 4 * b, addend);
-    for (; b < blocks; ++b)
-        addToLeafBlock<Ops>(sums + 4 * b, rowSign + 4 * b, ld, addend);
-}
-
-template <class Ops>
-void leafMoments(const ExactScratch& x, const std::int32_t* spins, std::ptrdiff_t n, std::ptrdiff_t m,
-                 std::ptrdiff_t ld, typename Ops::V& diagonalSum)
+void leafMoments(const ExactScratch& x, const MomentPlan& plan, const std::int32_t* spins, std::ptrdiff_t n,
+                 std::ptrdiff_t m, std::ptrdiff_t ld, typename Ops::V& diagonalSum)
 {
     using V = typename Ops::V;
     const V half = Ops::splat(0.5);
@@ -302,10 +395,10 @@ void leafMoments(const ExactScratch& x, const std::int32_t* spins, std::ptrdiff_
         for (int v = 0; v < 4; ++v)
             Ops::store(x.columnAddend + leafStates * j + 4 * v, Ops::mul(Ops::load(s + 4 * v), halfWeight[v]));
     }
-    const std::ptrdiff_t fixedBlocks = m / 4;
-    for (std::ptrdiff_t j = 0; j < n; ++j)
-        addToColumn<Ops>(x.upper + j * ld, j / 4 + 1, fixedBlocks, x.rowSign, ld, x.columnAddend + leafStates * j);
-    addToColumn<Ops>(x.dbSum, ld / 4, fixedBlocks, x.rowSign, ld, x.weight);
+    for (std::ptrdiff_t i = 0; i < plan.fixedCount; i += blocksAtOnce)
+        addToSixBlocks<Ops, true>(plan.fixed + i, ld);
+    for (std::ptrdiff_t i = 0; i < plan.leafCount; i += blocksAtOnce)
+        addToSixBlocks<Ops, false>(plan.leaf + i, ld);
 }
 
 template <class Ops, bool fusedHalf>
@@ -357,6 +450,7 @@ ExactPass weighAllStatesWith(const IsingModel& model, std::int32_t* spins, doubl
         }
     }
 
+    const MomentPlan plan = wantMoments ? planMoments(x, n, m, ld) : MomentPlan{nullptr, 0, nullptr, 0};
     V diagonalSum = Ops::splat(0.0);
     double S = 0.0;
     double maxEnergy = -std::numeric_limits<double>::infinity();
@@ -389,7 +483,7 @@ ExactPass weighAllStatesWith(const IsingModel& model, std::int32_t* spins, doubl
                 cursor[t] = x.weight[t];
             cursor += leafStates;
         } else if (wantMoments) {
-            leafMoments<Ops>(x, spins, n, m, ld, diagonalSum);
+            leafMoments<Ops>(x, plan, spins, n, m, ld, diagonalSum);
         }
         if (m == 0)
             break;
