@@ -37,30 +37,38 @@ inline int lowestSetBit(std::uint32_t m)
 #endif
 }
 
-// t[c] = tanh(field[c]) for c < active.  The library's tanh branches on the
-// sign and the size of its argument; called lane after lane, those branches
-// follow the fields at random and mispredict about every other call.
-// Calling it class by class (negative or not, below 1 in size or not) keeps
-// them predictable.  Each value is still one call of tanh on the field.
+// t[c] = tanh(field[c]) for c < active.  A library tanh branches on the
+// sign and the size of its argument (and its exp on the size again);
+// called lane after lane, those branches follow the fields at random and
+// mispredict often.  Calling it class by class, by sign and by band of
+// size (the bands where common implementations switch formulas: below
+// ln(2)/4, below 1.5 ln(2)/2, below 1, from 1 on), keeps them mostly
+// predictable.  Each value is still one call of tanh on the field itself.
 inline void tanhByClass(const double* field, double* t, std::ptrdiff_t lanes, std::ptrdiff_t active)
 {
-    // From the bits: the sign, and a magnitude field of at least that of 1.0
-    // (NaN counts as large; any class would do for it).
-    std::uint32_t negative = 0, large = 0;
+    // From the bits: the sign and the magnitude (NaN lands in the top band;
+    // any band would do for it).
+    const std::uint64_t quarterLn2 = 0x3fc62e42fefa39efu, threeQuarterLn2 = 0x3fe0a2b23f3bab73u,
+                        one = 0x3ff0000000000000u;
+    std::uint32_t negative = 0, band1 = 0, band2 = 0, band3 = 0;
     for (std::ptrdiff_t c = 0; c < lanes; ++c) {
         std::uint64_t bits;
         std::memcpy(&bits, &field[c], sizeof bits);
+        const std::uint64_t magnitude = bits & 0x7fffffffffffffffu;
         negative |= static_cast<std::uint32_t>(bits >> 63) << c;
-        large |= static_cast<std::uint32_t>((bits & 0x7fffffffffffffffu) >= 0x3ff0000000000000u) << c;
+        band1 |= static_cast<std::uint32_t>(magnitude >= quarterLn2) << c;
+        band2 |= static_cast<std::uint32_t>(magnitude >= threeQuarterLn2) << c;
+        band3 |= static_cast<std::uint32_t>(magnitude >= one) << c;
     }
     const std::uint32_t all = active >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << active) - 1u;
-    const std::uint32_t classes[4] = {~negative & ~large & all, ~negative & large & all, negative & ~large & all,
-                                      negative & large & all};
-    for (std::uint32_t m : classes)
-        for (; m; m &= m - 1) {
-            const int c = lowestSetBit(m);
-            t[c] = std::tanh(field[c]);
-        }
+    const std::uint32_t bands[4] = {~band1, band1 & ~band2, band2 & ~band3, band3};
+    const std::uint32_t signs[2] = {~negative & all, negative & all};
+    for (std::uint32_t sign : signs)
+        for (std::uint32_t band : bands)
+            for (std::uint32_t m = sign & band; m; m &= m - 1) {
+                const int c = lowestSetBit(m);
+                t[c] = std::tanh(field[c]);
+            }
 }
 
 // Spins are chosen by a conditional, not by indexing a table {-1, 1} with
