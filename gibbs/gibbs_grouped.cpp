@@ -1,7 +1,7 @@
 // The Gibbs sampler in groups of chains, on one of the fast kernels.  A
 // group's generator values are drawn first, chain after chain exactly as the
 // plain sampler takes them; the kernel then runs the group's chains side by
-// side; their final states are counted chain after chain.
+// side; their final states are counted together.
 #include "gibbs_kernels.h"
 #include "gibbs_sampler.h"
 

@@ -7,8 +7,9 @@
 // the plain order (chain after chain) and the chains then run side by side,
 // one per vector lane, each lane doing the plain sequence of operations of
 // its chain.  The fields are computed in the lanes; tanh stays the scalar
-// library call, one per update as in the plain sweep.  The final states are
-// counted by the plain addRawMoments, chain after chain.
+// library call, one per update as in the plain sweep.  The final states of
+// a group are counted at once: the counts are exact integers, so the sums
+// are those of the plain addRawMoments chain after chain.
 #ifndef ISING_GIBBS_GIBBS_KERNELS_H
 #define ISING_GIBBS_GIBBS_KERNELS_H
 
