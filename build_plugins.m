@@ -27,9 +27,15 @@ root = fileparts(mfilename('fullpath'));
 % One line per plug-in: its name and its sources, gateway first.  Its help
 % file NAME.m lives beside the gateway.
 plugins = {
-  'vorlane', {'exact/vorlane_mex.cpp', 'exact/state_enumerator.cpp', 'exact/exact_log_partition.cpp', 'core/ising_model.cpp'}
-  'quessit', {'importance/quessit_mex.cpp', 'importance/importance_sampler.cpp', 'core/ising_model.cpp'}
-  'brimmow', {'gibbs/brimmow_mex.cpp', 'gibbs/gibbs_sampler.cpp', 'core/ising_model.cpp'}
+  'vorlane', {'exact/vorlane_mex.cpp', 'exact/state_enumerator.cpp', 'exact/exact_log_partition.cpp', ...
+              'exact/exact_kernel_portable.cpp', 'exact/exact_kernel_sse2.cpp', 'exact/exact_kernel_avx2.cpp', ...
+              'core/ising_model.cpp', 'core/cpu_dispatch.cpp'}
+  'quessit', {'importance/quessit_mex.cpp', 'importance/importance_sampler.cpp', 'importance/importance_batched.cpp', ...
+              'importance/importance_kernel_portable.cpp', 'importance/importance_kernel_sse2.cpp', ...
+              'importance/importance_kernel_avx2.cpp', 'core/ising_model.cpp', 'core/cpu_dispatch.cpp'}
+  'brimmow', {'gibbs/brimmow_mex.cpp', 'gibbs/gibbs_sampler.cpp', 'gibbs/gibbs_grouped.cpp', ...
+              'gibbs/gibbs_kernel_portable.cpp', 'gibbs/gibbs_kernel_sse2.cpp', 'gibbs/gibbs_kernel_avx2.cpp', ...
+              'core/ising_model.cpp', 'core/cpu_dispatch.cpp'}
 };
 contents = fullfile(root, 'core', 'Contents.m');
 exportMap = fullfile(root, 'core', 'mex_exports.map');
@@ -81,8 +87,29 @@ if isunix() && ~ismac()
   % code and export mexFunction alone.
   link = {'-Wl,-Bsymbolic', ['-Wl,--version-script=' exportMap]};
 end
+% The AVX2 kernels alone are compiled for AVX2 and FMA, on x86 only, into
+% objects of their own; the plug-ins enter them only on processors that
+% have both.  Elsewhere they compile to nothing.
+objects = {};
+avx2 = ~cellfun(@isempty, regexp(sources, '_avx2\.cpp$', 'once'));
+if any(avx2) && ~isempty(regexp(computer(), '^(x86_64|i[3-6]86)', 'once'))
+  objdir = tempname();
+  mkdir(objdir);
+  removeObjects = onCleanup(@() removeFolder(objdir)); %#ok<NASGU>
+  setenv('CXXFLAGS', [flags ' -mavx2 -mfma']);
+  for source = sources(avx2)
+    [~, stem] = fileparts(source{1});
+    objects{end + 1} = fullfile(objdir, [stem '.o']); %#ok<AGROW>
+    [output, status] = mkoctfile('-c', includes{:}, source{1}, '-o', objects{end});
+    if status ~= 0
+      error('isingmex:build', 'build_plugins: compiling %s failed:\n%s', source{1}, output);
+    end
+  end
+  setenv('CXXFLAGS', flags);
+  sources = sources(~avx2);
+end
 target = fullfile(outdir, [name '.' mexext()]);
-[output, status] = mkoctfile('--mex', includes{:}, sources{:}, link{:}, '-o', target);
+[output, status] = mkoctfile('--mex', includes{:}, sources{:}, objects{:}, link{:}, '-o', target);
 if status ~= 0
   error('isingmex:build', 'build_plugins: compiling %s failed:\n%s', name, output);
 end
@@ -112,6 +139,11 @@ else
 end
 mex(options{:}, includes{:}, sources{:});
 fprintf('  %-8s %s\n', name, fullfile(outdir, [name '.' mexext()]));
+end
+
+function removeFolder(folder)
+delete(fullfile(folder, '*.o'));
+rmdir(folder);
 end
 
 function restore = setFlag(variable, value)

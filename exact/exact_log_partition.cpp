@@ -1,9 +1,11 @@
 #include "exact_log_partition.h"
 
+#include "exact_kernels.h"
 #include "state_enumerator.h"
 
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 
 namespace ising {
@@ -13,13 +15,9 @@ namespace {
 // Sums below this lose too many bits to subnormal weights (or are 0).
 const double smallestTrustedSum = std::ldexp(1.0, -600);
 
-struct PassResult {
-    double S;        // sum of the weights exp(E - shift)
-    double maxEnergy;
-};
-
-PassResult weighAllStates(const IsingModel& model, std::int32_t* spins, double shift,
-                          double* table, const MomentSums* moments)
+// One state at a time, as the model's arithmetic defines it.
+ExactPass weighAllStatesPlain(const IsingModel& model, std::int32_t* spins, double shift,
+                              double* table, const MomentSums* moments)
 {
     StateEnumerator e{model.n, spins, 0};
     startEnumeration(e);
@@ -49,36 +47,104 @@ void clearMoments(const MomentSums& sums)
         sums.Db[j] = 0.0;
 }
 
-}  // namespace
+// The passes of one call, on `kernel` with its scratch, or plain when kernel is null.
+struct Passes {
+    const ExactKernel* kernel;
+    void* scratch;
 
-double exactLogPartition(const IsingModel& model, std::int32_t* spins,
-                         double* table, const MomentSums* moments)
-{
-    if (model.n == 0) {
-        // One state, the empty one, with E = 0.
-        if (table)
-            table[0] = 1.0;
-        return 0.0;
+    ExactPass weigh(const IsingModel& model, std::int32_t* spins, double shift, double* table,
+                    const MomentSums* moments) const
+    {
+        if (kernel)
+            return kernel->weighAllStates(model, spins, shift, table, moments, scratch);
+        return weighAllStatesPlain(model, spins, shift, table, moments);
     }
 
+    void divideTable(double* table, std::size_t count, double S) const
+    {
+        if (kernel) {
+            kernel->divideTable(table, count, S);
+            return;
+        }
+        for (std::size_t k = 0; k < count; ++k)
+            table[k] = table[k] / S;
+    }
+};
+
+double logPartition(const Passes& passes, const IsingModel& model, std::int32_t* spins,
+                    double* table, const MomentSums* moments)
+{
     double shift = energyOffset(model);
-    PassResult pass = weighAllStates(model, spins, shift, table, moments);
+    ExactPass pass = passes.weigh(model, spins, shift, table, moments);
     if (pass.S < smallestTrustedSum) {
         shift = pass.maxEnergy;
         if (moments && !table)
             clearMoments(*moments);
-        pass = weighAllStates(model, spins, shift, table, moments);
+        pass = passes.weigh(model, spins, shift, table, moments);
     }
     const double S = pass.S;
 
     if (table) {
         const std::size_t count = std::size_t{1} << model.n;  // n <= 30 with a table
-        for (std::size_t k = 0; k < count; ++k)
-            table[k] = table[k] / S;
+        passes.divideTable(table, count, S);
     } else if (moments) {
         normaliseMoments(*moments, S, S);
     }
     return shift + std::log(S);
+}
+
+// The empty model has one state, the empty one, with E = 0.
+double emptyModel(double* table)
+{
+    if (table)
+        table[0] = 1.0;
+    return 0.0;
+}
+
+}  // namespace
+
+const ExactKernel* exactKernelFor(SimdTarget target)
+{
+    if (!cpuRunsSimdTarget(target))
+        return nullptr;
+    switch (target) {
+    case SimdTarget::portable: return exactKernelPortable();
+    case SimdTarget::sse2: return exactKernelSse2();
+    case SimdTarget::avx2: return exactKernelAvx2();
+    }
+    return nullptr;
+}
+
+double exactLogPartitionPlain(const IsingModel& model, std::int32_t* spins,
+                              double* table, const MomentSums* moments)
+{
+    if (model.n == 0)
+        return emptyModel(table);
+    return logPartition({nullptr, nullptr}, model, spins, table, moments);
+}
+
+double exactLogPartitionOn(SimdTarget target, const IsingModel& model, std::int32_t* spins,
+                           double* table, const MomentSums* moments)
+{
+    const ExactKernel* kernel = model.n >= exactKernelSmallestModel ? exactKernelFor(target) : nullptr;
+    if (!kernel)
+        return exactLogPartitionPlain(model, spins, table, moments);
+    // The kernel's scratch is a request of its own: without it, the plain
+    // pass gives the same result.
+    void* scratch = std::malloc(exactKernelScratchBytes(model.n));
+    if (!scratch)
+        return exactLogPartitionPlain(model, spins, table, moments);
+    const double logZ = logPartition({kernel, scratch}, model, spins, table, moments);
+    std::free(scratch);
+    return logZ;
+}
+
+double exactLogPartition(const IsingModel& model, std::int32_t* spins,
+                         double* table, const MomentSums* moments)
+{
+    if (model.n < exactDispatchSmallestModel)
+        return exactLogPartitionPlain(model, spins, table, moments);
+    return exactLogPartitionOn(widestSimdTarget(), model, spins, table, moments);
 }
 
 }  // namespace ising

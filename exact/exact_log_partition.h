@@ -4,6 +4,7 @@
 #ifndef ISING_EXACT_EXACT_LOG_PARTITION_H
 #define ISING_EXACT_EXACT_LOG_PARTITION_H
 
+#include "cpu_dispatch.h"
 #include "ising_model.h"
 
 #include <cstdint>
@@ -20,8 +21,28 @@ namespace ising {
 // if the weights sum to less than 2^-600 (all underflowed, or close to it),
 // every state is weighed again with M replaced by the largest energy met,
 // and all results come from that second pass.
+//
+// Runs on the widest fast kernel the CPU runs (see exact_kernels.h) once the
+// model is large enough for that to pay, and otherwise, or when the
+// kernel's scratch cannot be allocated, on the plain pass: the bits are the
+// same either way.
 double exactLogPartition(const IsingModel& model, std::int32_t* spins,
                          double* table, const MomentSums* moments);
+
+// The same by the plain pass alone: one state at a time through
+// stateEnergy and addMoments.  The reference every kernel is compared with.
+double exactLogPartitionPlain(const IsingModel& model, std::int32_t* spins,
+                              double* table, const MomentSums* moments);
+
+// The same on the kernel for `target`, for tests and benchmarks: used for
+// every model of at least exactKernelSmallestModel spins when this build has
+// that kernel and the CPU runs it, the plain pass otherwise.
+double exactLogPartitionOn(SimdTarget target, const IsingModel& model, std::int32_t* spins,
+                           double* table, const MomentSums* moments);
+
+// Models of fewer spins than this take the plain pass in exactLogPartition:
+// below it, asking the CPU which kernel it runs costs more than it saves.
+constexpr std::int32_t exactDispatchSmallestModel = 10;
 
 }  // namespace ising
 

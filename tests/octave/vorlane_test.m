@@ -159,6 +159,22 @@
 %!   endfor
 %! endfor
 
+## From n = 10 on the plug-in runs a fast kernel: the same bits still, with
+## a signed zero and a subnormal in the model, mild or all-underflowing.
+%!test
+%! randn ("seed", 6);
+%! for scale = [1 200]
+%!   W = scale * randn (10);  b = scale * randn (10, 1);
+%!   W(3,5) = -0;  b(2) = 1e-310;
+%!   [z0, t0, DW0, Db0] = plain_vorlane (W, b);
+%!   z1 = vorlane (W, b);
+%!   [z2, t] = vorlane (W, b);
+%!   [z3, DW, Db] = vorlane (W, b);
+%!   assert (same_bits (z1, z0) && same_bits (z2, z0) && same_bits (z3, z0));
+%!   assert (same_bits (t, t0));
+%!   assert (same_bits (DW, DW0) && same_bits (Db, Db0));
+%! endfor
+
 ## Special values pass unchecked and propagate.
 %!test
 %! [z, t] = vorlane ([0 NaN; 1 0], [0; 0]);

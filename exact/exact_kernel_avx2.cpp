@@ -1,0 +1,28 @@
+// The exact kernel on AVX2 and FMA.  The build compiles this file, and only
+// this file, for them (-mavx2 -mfma); it is entered only after the CPU said
+// it runs both.  Compiled without them (a build that does not set the
+// flags) it holds no kernel and the dispatch falls back to SSE2.
+#include "exact_kernels.h"
+
+#if defined(__AVX2__) && defined(__FMA__)
+
+#include "simd_avx2.h"
+#include "exact_kernel_body.h"
+
+namespace ising {
+
+namespace {
+const ExactKernel avx2Kernel{&weighAllStatesFast<SimdAvx2>, &divideTableFast<SimdAvx2>};
+}
+
+const ExactKernel* exactKernelAvx2() { return &avx2Kernel; }
+
+}  // namespace ising
+
+#else
+
+namespace ising {
+const ExactKernel* exactKernelAvx2() { return nullptr; }
+}  // namespace ising
+
+#endif

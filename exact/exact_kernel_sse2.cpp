@@ -1,0 +1,26 @@
+// The exact kernel on SSE2, the x86-64 baseline: built wherever the
+// compiler targets x86 with SSE2, run without asking the CPU.
+#include "exact_kernels.h"
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+
+#include "simd_sse2.h"
+#include "exact_kernel_body.h"
+
+namespace ising {
+
+namespace {
+const ExactKernel sse2Kernel{&weighAllStatesFast<SimdSse2>, &divideTableFast<SimdSse2>};
+}
+
+const ExactKernel* exactKernelSse2() { return &sse2Kernel; }
+
+}  // namespace ising
+
+#else
+
+namespace ising {
+const ExactKernel* exactKernelSse2() { return nullptr; }
+}  // namespace ising
+
+#endif

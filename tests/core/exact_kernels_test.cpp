@@ -1,0 +1,215 @@
+// Every fast kernel of the exact module against the plain pass, bit for bit,
+// on models chosen to reach the corners of double arithmetic: signed zeros,
+// subnormal partial sums, weights that all underflow (the second pass),
+// NaN with payloads and infinities in W and b, exact ties between energies.
+#include "exact_log_partition.h"
+#include "exact_kernels.h"
+
+#include "brute_force.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+using ising::IsingModel;
+using ising::MomentSums;
+using ising::SimdTarget;
+
+namespace {
+
+std::string bits(double x)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%a", x);
+    return text;
+}
+
+bool sameDouble(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+double fromBits(std::uint64_t bits)
+{
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+enum class Flavour { gaussian, tinyAndSignedZeros, nearSevenHundred, smallIntegers, nanAndInf, frustrated };
+constexpr Flavour allFlavours[] = {Flavour::gaussian,     Flavour::tinyAndSignedZeros, Flavour::nearSevenHundred,
+                                   Flavour::smallIntegers, Flavour::nanAndInf,          Flavour::frustrated};
+
+const char* flavourName(Flavour f)
+{
+    switch (f) {
+    case Flavour::gaussian: return "gaussian";
+    case Flavour::tinyAndSignedZeros: return "tiny and signed zeros";
+    case Flavour::nearSevenHundred: return "near +-700";
+    case Flavour::smallIntegers: return "small integers";
+    case Flavour::nanAndInf: return "NaN and Inf";
+    case Flavour::frustrated: return "frustrated (all weights underflow)";
+    }
+    return "";
+}
+
+// Asymmetric W with its diagonal, and b, of one flavour.
+bruteforce::Model specialModel(int n, Flavour flavour, unsigned seed)
+{
+    bruteforce::Model m = bruteforce::randomModel(n, flavour == Flavour::frustrated ? 60.0 : 1.0, seed);
+    std::mt19937_64 rng(seed * 7919u + 17u);
+    std::uniform_int_distribution<int> pick(0, 5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto special = [&](double& x) {
+        switch (flavour) {
+        case Flavour::tinyAndSignedZeros: {
+            // Odd subnormals make 0.5*h round; -0.0 tests every sum's start.
+            const double tiny[] = {-0.0, 0.0, fromBits(1), -fromBits(3), fromBits(0x000fffffffffffffu),
+                                   -std::numeric_limits<double>::min()};
+            x = tiny[pick(rng)];
+            break;
+        }
+        case Flavour::nearSevenHundred:
+            x = (unit(rng) < 0.5 ? -1.0 : 1.0) * (690.0 + 20.0 * unit(rng));
+            break;
+        case Flavour::smallIntegers: {
+            const double small[] = {-2.0, -1.0, -0.0, 0.0, 1.0, 2.0};
+            x = small[pick(rng)];
+            break;
+        }
+        case Flavour::nanAndInf:
+            if (unit(rng) < 0.08) {
+                const double odd[] = {fromBits(0x7ff8000000000123u), fromBits(0xfff0000000000001u),
+                                      std::numeric_limits<double>::infinity(),
+                                      -std::numeric_limits<double>::infinity(), fromBits(0x7ff4000000000abcu),
+                                      -0.0};
+                x = odd[pick(rng)];
+            }
+            break;
+        default: break;
+        }
+    };
+    for (double& w : m.W)
+        special(w);
+    for (double& v : m.b)
+        special(v);
+    return m;
+}
+
+struct Results {
+    double logZ[3];
+    std::vector<double> table, DW, Db;
+};
+
+enum Forms { logZOnly = 1, withTable = 2, withMoments = 4, everyForm = 7 };
+
+template <class Run>
+Results runForms(const bruteforce::Model& m, int forms, Run run)
+{
+    const std::size_t n = static_cast<std::size_t>(m.n);
+    Results r{{0, 0, 0}, std::vector<double>(std::size_t{1} << n), std::vector<double>(n * n),
+              std::vector<double>(n)};
+    std::vector<std::int32_t> spins(n + 1);
+    const IsingModel model{m.n, m.W.data(), m.b.data()};
+    const MomentSums sums{m.n, r.DW.data(), r.Db.data()};
+    if (forms & logZOnly)
+        r.logZ[0] = run(model, spins.data(), nullptr, nullptr);
+    if (forms & withTable)
+        r.logZ[1] = run(model, spins.data(), r.table.data(), nullptr);
+    if (forms & withMoments)
+        r.logZ[2] = run(model, spins.data(), nullptr, &sums);
+    return r;
+}
+
+// The first element that differs, or "" when all have the same bits.
+std::string firstDifference(const Results& a, const Results& b)
+{
+    const char* forms[] = {"logZ", "logZ with table", "logZ with moments"};
+    for (int f = 0; f < 3; ++f)
+        if (!sameDouble(a.logZ[f], b.logZ[f]))
+            return std::string(forms[f]) + ": " + bits(a.logZ[f]) + " vs " + bits(b.logZ[f]);
+    auto compare = [](const char* name, const std::vector<double>& x, const std::vector<double>& y) -> std::string {
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (!sameDouble(x[i], y[i]))
+                return std::string(name) + "[" + std::to_string(i) + "]: " + bits(x[i]) + " vs " + bits(y[i]);
+        return "";
+    };
+    std::string d = compare("table", a.table, b.table);
+    if (d.empty())
+        d = compare("DW", a.DW, b.DW);
+    if (d.empty())
+        d = compare("Db", a.Db, b.Db);
+    return d;
+}
+
+// Each kernel forced, then the automatic choice, against the plain pass.
+void expectEveryKernelMatchesPlain(const bruteforce::Model& m, const std::string& what, int forms = everyForm)
+{
+    const Results plain = runForms(m, forms, ising::exactLogPartitionPlain);
+    for (SimdTarget target : ising::allSimdTargets) {
+        if (!ising::exactKernelFor(target))
+            continue;  // not in this build, or not run by this CPU
+        const Results fast = runForms(m, forms, [target](const IsingModel& model, std::int32_t* s, double* t,
+                                                     const MomentSums* mo) {
+            return ising::exactLogPartitionOn(target, model, s, t, mo);
+        });
+        EXPECT_EQ(firstDifference(plain, fast), "") << what << ", kernel " << ising::simdTargetName(target);
+    }
+    EXPECT_EQ(firstDifference(plain, runForms(m, forms, ising::exactLogPartition)), "") << what << ", dispatched";
+}
+
+TEST(ExactKernels, TheX86BaselineAndTheWidestTargetArePresent)
+{
+    EXPECT_NE(ising::exactKernelFor(SimdTarget::portable), nullptr);
+#if defined(__x86_64__) || defined(_M_X64)
+    EXPECT_NE(ising::exactKernelFor(SimdTarget::sse2), nullptr);
+#endif
+    EXPECT_NE(ising::exactKernelFor(ising::widestSimdTarget()), nullptr);
+    if (!ising::cpuRunsSimdTarget(SimdTarget::avx2))
+        std::cout << "[ NOTE     ] this CPU does not run AVX2: that kernel is not compared\n";
+}
+
+TEST(ExactKernels, SameBitsAsPlainOnEveryFlavourUpToFourteenSpins)
+{
+    for (int n = 1; n <= 14; ++n)
+        for (Flavour f : allFlavours)
+            for (unsigned seed : {1u, 2u}) {
+                const bruteforce::Model m = specialModel(n, f, 100u * static_cast<unsigned>(n) + seed);
+                expectEveryKernelMatchesPlain(m, "n = " + std::to_string(n) + ", " + flavourName(f) +
+                                                     ", seed " + std::to_string(seed));
+            }
+}
+
+TEST(ExactKernels, SameBitsAsPlainFromFifteenToTwentySpins)
+{
+    // One result form per size keeps the plain pass to about a second.
+    const int forms[] = {withMoments, withTable, logZOnly};
+    int i = 0;
+    for (int n = 15; n <= 20; ++n, ++i)
+        expectEveryKernelMatchesPlain(specialModel(n, allFlavours[i % 6], 7u * static_cast<unsigned>(n)),
+                                      "n = " + std::to_string(n) + ", " + flavourName(allFlavours[i % 6]),
+                                      forms[i % 3]);
+}
+
+TEST(ExactKernels, FrustratedModelsTakeTheSecondPass)
+{
+    // The flavour is only a test of the rescue if the first pass's sum is
+    // below 2^-600: log Z - M < log(2^-600) puts it there for every n.
+    for (int n : {8, 11, 14}) {
+        const bruteforce::Model m = specialModel(n, Flavour::frustrated, 100u * static_cast<unsigned>(n) + 1u);
+        std::vector<std::int32_t> spins(static_cast<std::size_t>(n));
+        const IsingModel model{n, m.W.data(), m.b.data()};
+        const double logZ = ising::exactLogPartitionPlain(model, spins.data(), nullptr, nullptr);
+        EXPECT_LT(logZ - ising::energyOffset(model), -600 * std::log(2.0)) << "n = " << n;
+        EXPECT_TRUE(std::isfinite(logZ));
+    }
+}
+
+}  // namespace
