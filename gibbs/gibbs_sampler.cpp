@@ -1,5 +1,7 @@
 #include "gibbs_sampler.h"
 
+#include "gibbs_kernels.h"
+
 #include "spin_draw.h"
 
 #include <cmath>
@@ -39,8 +41,8 @@ void addRawMoments(const MomentSums& sums, const std::int32_t* s)
     }
 }
 
-void gibbsSample(const IsingModel& model, const double* P1, std::int32_t nsamples,
-                 std::int32_t nsweeps, std::int32_t* spins, const MomentSums& moments)
+void gibbsSamplePlain(const IsingModel& model, const double* P1, std::int32_t nsamples,
+                      std::int32_t nsweeps, std::int32_t* spins, const MomentSums& moments)
 {
     for (std::int32_t chain = 0; chain < nsamples; ++chain) {
         for (std::int32_t j = 0; j < model.n; ++j)
@@ -51,6 +53,38 @@ void gibbsSample(const IsingModel& model, const double* P1, std::int32_t nsample
     }
     const double chains = static_cast<double>(nsamples);
     normaliseMoments(moments, 2.0 * chains, chains);
+}
+
+const GibbsKernelSet* gibbsKernelsFor(SimdTarget target)
+{
+    if (!cpuRunsSimdTarget(target))
+        return nullptr;
+    switch (target) {
+    case SimdTarget::portable: return gibbsKernelsPortable();
+    case SimdTarget::sse2: return gibbsKernelsSse2();
+    case SimdTarget::avx2: return gibbsKernelsAvx2();
+    }
+    return nullptr;
+}
+
+void gibbsSampleOn(SimdTarget target, const IsingModel& model, const double* P1, std::int32_t nsamples,
+                   std::int32_t nsweeps, std::int32_t* spins, const MomentSums& moments)
+{
+    const GibbsKernelSet* set = gibbsKernelsFor(target);
+    const GibbsKernel* kernel = set ? gibbsKernelWithin(*set, model.n, nsweeps) : nullptr;
+    if (!kernel || !gibbsSampleGrouped(*kernel, model, P1, nsamples, nsweeps, moments))
+        gibbsSamplePlain(model, P1, nsamples, nsweeps, spins, moments);
+}
+
+void gibbsSample(const IsingModel& model, const double* P1, std::int32_t nsamples,
+                 std::int32_t nsweeps, std::int32_t* spins, const MomentSums& moments)
+{
+    const double sweeps = nsweeps > 0 ? nsweeps : 0;
+    const double work = static_cast<double>(nsamples) * sweeps * model.n * model.n;
+    if (work < gibbsDispatchSmallestWork)
+        gibbsSamplePlain(model, P1, nsamples, nsweeps, spins, moments);
+    else
+        gibbsSampleOn(widestSimdTarget(), model, P1, nsamples, nsweeps, spins, moments);
 }
 
 }  // namespace ising

@@ -3,6 +3,7 @@
 #ifndef ISING_GIBBS_GIBBS_SAMPLER_H
 #define ISING_GIBBS_GIBBS_SAMPLER_H
 
+#include "cpu_dispatch.h"
 #include "ising_model.h"
 
 #include <cstdint>
@@ -26,8 +27,28 @@ void addRawMoments(const MomentSums& sums, const std::int32_t* s);
 // once by its final state.  Leaves the means of 1/2 (s_j s_k - [j==k]) and
 // of s_j in `moments` (zero on entry); nsamples <= 0 leaves 0 divided by
 // 2 nsamples and nsamples.  `spins` is a scratch buffer of model.n entries.
+//
+// Runs on the widest fast kernel the CPU runs (see gibbs_kernels.h) once the
+// call is large enough for that to pay, and otherwise, or when the
+// kernel's scratch cannot be had, on the plain sampler: the draws and the
+// bits are the same either way.
 void gibbsSample(const IsingModel& model, const double* P1, std::int32_t nsamples,
                  std::int32_t nsweeps, std::int32_t* spins, const MomentSums& moments);
+
+// The same by the plain sampler alone, one chain at a time through
+// gibbsSweep: the reference of every kernel.
+void gibbsSamplePlain(const IsingModel& model, const double* P1, std::int32_t nsamples,
+                      std::int32_t nsweeps, std::int32_t* spins, const MomentSums& moments);
+
+// The same on the kernels for `target` when this build has them and the CPU
+// runs them, the plain sampler otherwise: for tests and benchmarks.
+void gibbsSampleOn(SimdTarget target, const IsingModel& model, const double* P1, std::int32_t nsamples,
+                   std::int32_t nsweeps, std::int32_t* spins, const MomentSums& moments);
+
+// Calls with less work than this (nsamples nsweeps n^2) take the plain
+// sampler in gibbsSample: below it, asking the CPU which kernel it runs
+// costs more than it saves.
+constexpr double gibbsDispatchSmallestWork = 4096;
 
 }  // namespace ising
 

@@ -1,5 +1,7 @@
 #include "importance_sampler.h"
 
+#include "importance_kernels.h"
+
 #include "spin_draw.h"
 
 #include <cmath>
@@ -100,8 +102,8 @@ double logProposal(const double* P1, const std::int32_t* s, std::int32_t n)
 
 }  // namespace
 
-void importanceSample(const IsingModel& model, const double* P1, std::int32_t nsamples,
-                      std::int32_t* spins, const MomentSums& moments)
+void importanceSamplePlain(const IsingModel& model, const double* P1, std::int32_t nsamples,
+                           std::int32_t* spins, const MomentSums& moments)
 {
     const double M = energyOffset(model);
     ShiftedSums shifted(model.n);
@@ -130,6 +132,36 @@ void importanceSample(const IsingModel& model, const double* P1, std::int32_t ns
         shifted.writeMeans(moments);
     else
         normaliseMoments(moments, T, T);
+}
+
+const ImportanceKernel* importanceKernelFor(SimdTarget target)
+{
+    if (!cpuRunsSimdTarget(target))
+        return nullptr;
+    switch (target) {
+    case SimdTarget::portable: return importanceKernelPortable();
+    case SimdTarget::sse2: return importanceKernelSse2();
+    case SimdTarget::avx2: return importanceKernelAvx2();
+    }
+    return nullptr;
+}
+
+void importanceSampleOn(SimdTarget target, const IsingModel& model, const double* P1, std::int32_t nsamples,
+                        std::int32_t* spins, const MomentSums& moments)
+{
+    const ImportanceKernel* kernel = importanceKernelFor(target);
+    if (!kernel || !importanceSampleBatched(*kernel, model, P1, nsamples, moments))
+        importanceSamplePlain(model, P1, nsamples, spins, moments);
+}
+
+void importanceSample(const IsingModel& model, const double* P1, std::int32_t nsamples,
+                      std::int32_t* spins, const MomentSums& moments)
+{
+    const double work = static_cast<double>(nsamples) * model.n * model.n;
+    if (work < importanceDispatchSmallestWork)
+        importanceSamplePlain(model, P1, nsamples, spins, moments);
+    else
+        importanceSampleOn(widestSimdTarget(), model, P1, nsamples, spins, moments);
 }
 
 }  // namespace ising

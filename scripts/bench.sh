@@ -2,13 +2,16 @@
 # Benchmarks of the exact module, in one run: the plain pass and the fast
 # kernels side by side with their ratios (n = 24 for the three result forms,
 # and logZ for n = 12..26), then from Octave the vorlane plug-in next to a
-# vectorised Octave enumeration, then a log-scale plot of time per state.
+# vectorised Octave enumeration, then a log-scale plot of time per state;
+# and of the two samplers: their plain code and fast kernels side by side
+# (quessit at n = 100 and 500, brimmow at n = 100).
 #
 #   scripts/bench.sh [--quick] [--record]
 #
-# --quick  sweeps n = 12..22 only and enumerates in Octave up to n = 18.
+# --quick  sweeps n = 12..22 only, enumerates in Octave up to n = 18 and
+#          times each sampler row once instead of five times.
 # --record copies the figures and the plot into doc/ (benchmarks.csv,
-#          benchmarks_octave.csv, benchmarks.png).
+#          benchmarks_octave.csv, benchmarks.png, benchmarks_samplers.txt).
 # Builds into build-bench/ (or $BENCH_BUILD_DIR) at -O2, the level the
 # plain code is compared at.  Not part of the tests: nothing here asserts
 # a time.  One thread throughout (Octave's BLAS too).
@@ -18,9 +21,10 @@ build=${BENCH_BUILD_DIR:-$root/build-bench}
 last=26
 enumerated=20
 record=no
+repeats=5
 for arg in "$@"; do
   case $arg in
-    --quick) last=22; enumerated=18 ;;
+    --quick) last=22; enumerated=18; repeats=1 ;;
     --record) record=yes ;;
     *) echo "usage: $0 [--quick] [--record]" >&2; exit 2 ;;
   esac
@@ -47,15 +51,18 @@ echo "Machine: $cpu (family $family, model $model), $(nproc --all) CPUs; $(g++ -
 echo
 "${pin[@]}" "$build/exact_bench" --sweep 12 "$last" --csv "$results/exact_bench.csv"
 echo
+"${pin[@]}" "$build/sampler_bench" --repeats "$repeats" | tee "$results/sampler_bench.txt"
+echo
 cd "$results"
 octave=(octave-cli -q -H --no-window-system --path "$build/plugins" --path "$root/bench")
 "${pin[@]}" "${octave[@]}" --eval "octave_bench('$results/octave_bench.csv', 12, $last, $enumerated)"
 "${octave[@]}" --eval "plot_benchmarks('$results/exact_bench.csv', '$results/octave_bench.csv', '$results/benchmarks.png')"
 echo
-echo "Figures in $results (exact_bench.csv, octave_bench.csv), plot in $results/benchmarks.png"
+echo "Figures in $results (exact_bench.csv, octave_bench.csv, sampler_bench.txt), plot in $results/benchmarks.png"
 if [ "$record" = yes ]; then
   cp "$results/exact_bench.csv" "$root/doc/benchmarks.csv"
   cp "$results/octave_bench.csv" "$root/doc/benchmarks_octave.csv"
   cp "$results/benchmarks.png" "$root/doc/benchmarks.png"
+  cp "$results/sampler_bench.txt" "$root/doc/benchmarks_samplers.txt"
   echo "Recorded in $root/doc"
 fi

@@ -36,7 +36,8 @@
 %! randmax = c_rand ("max");
 %! randn ("seed", 21);  rand ("seed", 21);
 %! cases = {1, 7, 3, "col", "col"; 2, 3.7, 2.5, "row", "col"; 4, 20, 4, "mat", "row"; ...
-%!          5, 9, 0, "col", "mat"; 6, 6, -2, "row", "row"; 3, 10, 1, "col", "col"};
+%!          5, 9, 0, "col", "mat"; 6, 6, -2, "row", "row"; 3, 10, 1, "col", "col"; ...
+%!          12, 35.9, 3.5, "col", "row"};   # large enough for the fast kernels
 %! for c = 1:rows (cases)
 %!   [n, N, S, bshape, pshape] = cases{c,:};
 %!   W = 2 * randn (n);  b = randn (n, 1);  P1 = rand (n, 1);

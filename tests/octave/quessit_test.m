@@ -38,7 +38,8 @@
 %! randmax = c_rand ("max");
 %! randn ("seed", 11);  rand ("seed", 11);
 %! cases = {1, 5, "col", "col"; 3, 3.7, "row", "col"; 4, 20, "mat", "row"; ...
-%!          5, 50.9, "col", "mat"; 6, 8, "row", "row"};
+%!          5, 50.9, "col", "mat"; 6, 8, "row", "row"; ...
+%!          24, 41.6, "col", "row"};   # large enough for the fast kernels
 %! for c = 1:rows (cases)
 %!   [n, N, bshape, pshape] = cases{c,:};
 %!   W = randn (n);  b = randn (n, 1);  P1 = 0.1 + 0.8 * rand (n, 1);

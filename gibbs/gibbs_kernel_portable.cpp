@@ -1,0 +1,17 @@
+// The Gibbs sampler's kernels in portable C++: what every compiler and
+// architecture builds.
+#include "gibbs_kernels.h"
+
+#include "simd_portable.h"
+#include "gibbs_kernel_body.h"
+
+namespace ising {
+
+namespace {
+const GibbsKernelSet portableKernels{{gibbsKernelOf<SimdPortable, 4>(), gibbsKernelOf<SimdPortable, 2>(),
+                                      gibbsKernelOf<SimdPortable, 1>(), {0, nullptr}}};
+}
+
+const GibbsKernelSet* gibbsKernelsPortable() { return &portableKernels; }
+
+}  // namespace ising

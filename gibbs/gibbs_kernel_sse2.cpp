@@ -1,0 +1,28 @@
+// The Gibbs sampler's kernels on SSE2, the x86-64 baseline: built wherever
+// the compiler targets x86 with SSE2, run without asking the CPU.  At most
+// 16 chains: 4 vectors of two halves each fill half the registers.
+#include "gibbs_kernels.h"
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+
+#include "simd_sse2.h"
+#include "gibbs_kernel_body.h"
+
+namespace ising {
+
+namespace {
+const GibbsKernelSet sse2Kernels{{gibbsKernelOf<SimdSse2, 4>(), gibbsKernelOf<SimdSse2, 2>(),
+                                  gibbsKernelOf<SimdSse2, 1>(), {0, nullptr}}};
+}
+
+const GibbsKernelSet* gibbsKernelsSse2() { return &sse2Kernels; }
+
+}  // namespace ising
+
+#else
+
+namespace ising {
+const GibbsKernelSet* gibbsKernelsSse2() { return nullptr; }
+}  // namespace ising
+
+#endif

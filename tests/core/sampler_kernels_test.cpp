@@ -1,0 +1,322 @@
+// Every fast kernel of the two samplers against the plain samplers, bit for
+// bit, replaying the same generator values (srand before each run): models
+// with signed zeros, subnormals, values near +-700, NaN with payloads and
+// infinities, weights that leave the trusted range (the log-domain rescue)
+// and P1 outside [0, 1].  A run must also leave the generator where the
+// plain run leaves it: the same number of values taken.
+#include "gibbs_kernels.h"
+#include "gibbs_sampler.h"
+#include "importance_kernels.h"
+#include "importance_sampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+using ising::IsingModel;
+using ising::MomentSums;
+using ising::SimdTarget;
+
+namespace {
+
+double fromBits(std::uint64_t bits)
+{
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+bool sameDouble(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+const double inf = std::numeric_limits<double>::infinity();
+
+enum class Flavour { gaussian, tinyAndSignedZeros, nearSevenHundred, nanAndInf, strongFields, dominantBias, underflowing };
+constexpr Flavour allFlavours[] = {Flavour::gaussian,     Flavour::tinyAndSignedZeros, Flavour::nearSevenHundred,
+                                   Flavour::nanAndInf,    Flavour::strongFields,       Flavour::dominantBias,
+                                   Flavour::underflowing};
+
+const char* flavourName(Flavour f)
+{
+    switch (f) {
+    case Flavour::gaussian: return "gaussian";
+    case Flavour::tinyAndSignedZeros: return "tiny and signed zeros";
+    case Flavour::nearSevenHundred: return "near +-700";
+    case Flavour::nanAndInf: return "NaN and Inf";
+    case Flavour::strongFields: return "strong fields";
+    case Flavour::dominantBias: return "dominant bias (rescue midway)";
+    case Flavour::underflowing: return "underflowing (rescue throughout)";
+    }
+    return "";
+}
+
+struct Case {
+    int n;
+    std::vector<double> W, b, P1;
+    std::string what;
+};
+
+// Asymmetric W with its diagonal, b and P1 of one flavour.  Every eighth P1
+// entry is one of 0, 1, -0.5, 1.5, -0.0, 1e-300, NaN in turn (NaN only with
+// the NaN flavour: it makes every weight NaN).
+Case makeCase(int n, Flavour flavour, unsigned seed)
+{
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> pick(0, 5);
+    Case c{n, std::vector<double>(static_cast<std::size_t>(n * n)), std::vector<double>(static_cast<std::size_t>(n)),
+           std::vector<double>(static_cast<std::size_t>(n)), ""};
+    const double scale = flavour == Flavour::strongFields ? 30.0 : flavour == Flavour::underflowing ? 60.0 : 1.0;
+    auto special = [&](double& x) {
+        x = scale * normal(rng);
+        switch (flavour) {
+        case Flavour::tinyAndSignedZeros: {
+            const double tiny[] = {-0.0, 0.0, fromBits(1), -fromBits(3), fromBits(0x000fffffffffffffu),
+                                   -std::numeric_limits<double>::min()};
+            x = tiny[pick(rng)];
+            break;
+        }
+        case Flavour::nearSevenHundred:
+            if (unit(rng) < 0.3)
+                x = (unit(rng) < 0.5 ? -1.0 : 1.0) * (690.0 + 20.0 * unit(rng));
+            break;
+        case Flavour::nanAndInf:
+            if (unit(rng) < 0.05) {
+                const double odd[] = {fromBits(0x7ff8000000000123u), fromBits(0xfff0000000000001u), inf, -inf,
+                                      fromBits(0x7ff4000000000abcu), -0.0};
+                x = odd[pick(rng)];
+            }
+            break;
+        default: break;
+        }
+    };
+    for (double& w : c.W)
+        special(w);
+    for (double& v : c.b)
+        special(v);
+    if (flavour == Flavour::dominantBias)
+        c.b[0] = 2000.0;  // s_0 = -1 weighs exp(-4000): out of range, at a random sample
+    const double extremes[] = {0.0, 1.0, -0.5, 1.5, -0.0, 1e-300, NAN};
+    const int extremeCount = flavour == Flavour::nanAndInf ? 7 : 6;
+    for (int j = 0; j < n; ++j) {
+        double& p = c.P1[static_cast<std::size_t>(j)];
+        p = 0.1 + 0.8 * unit(rng);
+        if (j % 8 == 7)
+            p = extremes[(j / 8 + static_cast<int>(seed)) % extremeCount];
+    }
+    if (flavour == Flavour::dominantBias)
+        c.P1[0] = 0.5;
+    c.what = "n = " + std::to_string(n) + ", " + flavourName(flavour) + ", seed " + std::to_string(seed);
+    return c;
+}
+
+struct Outcome {
+    std::vector<double> DW, Db;
+    int nextDraw;  // the generator's next value after the run
+};
+
+template <class Run>
+Outcome replay(const Case& c, unsigned seed, Run run)
+{
+    const std::size_t n = static_cast<std::size_t>(c.n);
+    Outcome o{std::vector<double>(n * n), std::vector<double>(n), 0};
+    std::vector<std::int32_t> spins(n + 1);
+    std::srand(seed);
+    run(IsingModel{c.n, c.W.data(), c.b.data()}, c.P1.data(), spins.data(), MomentSums{c.n, o.DW.data(), o.Db.data()});
+    o.nextDraw = std::rand();
+    return o;
+}
+
+std::string firstDifference(const Outcome& a, const Outcome& b)
+{
+    auto compare = [](const char* name, const std::vector<double>& x, const std::vector<double>& y) -> std::string {
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (!sameDouble(x[i], y[i])) {
+                char text[160];
+                std::snprintf(text, sizeof text, "%s[%zu]: %a vs %a", name, i, x[i], y[i]);
+                return text;
+            }
+        return "";
+    };
+    if (a.nextDraw != b.nextDraw)
+        return "a different number of generator values taken";
+    std::string d = compare("DW", a.DW, b.DW);
+    return d.empty() ? compare("Db", a.Db, b.Db) : d;
+}
+
+// ---------------------------------------------------------------- importance
+
+Outcome importancePlain(const Case& c, std::int32_t N, unsigned seed)
+{
+    return replay(c, seed, [N](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
+        ising::importanceSamplePlain(m, P1, N, s, sums);
+    });
+}
+
+void expectImportanceKernelsMatchPlain(const Case& c, std::int32_t N, unsigned seed)
+{
+    const Outcome plain = importancePlain(c, N, seed);
+    const std::string what = c.what + ", nsamples " + std::to_string(N);
+    for (SimdTarget target : ising::allSimdTargets) {
+        if (!ising::importanceKernelFor(target))
+            continue;  // not in this build, or not run by this CPU
+        const Outcome fast =
+            replay(c, seed, [N, target](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
+                ising::importanceSampleOn(target, m, P1, N, s, sums);
+            });
+        EXPECT_EQ(firstDifference(plain, fast), "") << what << ", kernel " << ising::simdTargetName(target);
+    }
+    const Outcome dispatched =
+        replay(c, seed, [N](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
+            ising::importanceSample(m, P1, N, s, sums);
+        });
+    EXPECT_EQ(firstDifference(plain, dispatched), "") << what << ", dispatched";
+}
+
+TEST(SamplerKernels, TheX86BaselineAndTheWidestTargetArePresent)
+{
+    EXPECT_NE(ising::importanceKernelFor(SimdTarget::portable), nullptr);
+    EXPECT_NE(ising::gibbsKernelsFor(SimdTarget::portable), nullptr);
+#if defined(__x86_64__) || defined(_M_X64)
+    EXPECT_NE(ising::importanceKernelFor(SimdTarget::sse2), nullptr);
+    EXPECT_NE(ising::gibbsKernelsFor(SimdTarget::sse2), nullptr);
+#endif
+    EXPECT_NE(ising::importanceKernelFor(ising::widestSimdTarget()), nullptr);
+    EXPECT_NE(ising::gibbsKernelsFor(ising::widestSimdTarget()), nullptr);
+}
+
+TEST(ImportanceKernels, SameBitsAsPlainOnEveryFlavourFromOneToTwentySpins)
+{
+    // Counts around the batch of 16, and none at all (0/0) or negative.
+    const std::int32_t counts[] = {40, 17, 16, 1, 0, -3, 33, 15};
+    int i = 0;
+    for (int n = 1; n <= 20; ++n)
+        for (Flavour f : allFlavours) {
+            const unsigned seed = 100u * static_cast<unsigned>(n) + static_cast<unsigned>(i);
+            expectImportanceKernelsMatchPlain(makeCase(n, f, seed), counts[i++ % 8], seed);
+        }
+}
+
+TEST(ImportanceKernels, SameBitsAsPlainOnLargerModels)
+{
+    // Column blocks of 32 and 16 elements, single vectors and a scalar tail.
+    int i = 0;
+    for (int n : {31, 37, 64, 101})
+        for (Flavour f : allFlavours) {
+            const unsigned seed = 7u * static_cast<unsigned>(n) + static_cast<unsigned>(i++);
+            expectImportanceKernelsMatchPlain(makeCase(n, f, seed), 50, seed + 9u);
+        }
+}
+
+TEST(ImportanceKernels, TheRescueCasesReallyLeaveTheTrustedRange)
+{
+    // Without the rescue every weight of the underflowing flavour is 0 and
+    // the results 0/0; with it they are finite.  The dominant bias keeps a
+    // trusted total: the plain sums stand.
+    const Case under = makeCase(12, Flavour::underflowing, 5u);
+    Case clean = under;
+    for (double& p : clean.P1)
+        p = 0.5;
+    const Outcome o = importancePlain(clean, 40, 3u);
+    for (double v : o.Db)
+        EXPECT_TRUE(std::isfinite(v));
+    expectImportanceKernelsMatchPlain(clean, 40, 3u);
+
+    Case midway = makeCase(12, Flavour::dominantBias, 6u);
+    for (double& p : midway.P1)
+        p = 0.5;
+    const Outcome m = importancePlain(midway, 64, 4u);
+    for (double v : m.Db)
+        EXPECT_TRUE(std::isfinite(v));
+    expectImportanceKernelsMatchPlain(midway, 64, 4u);
+}
+
+// --------------------------------------------------------------------- Gibbs
+
+Outcome gibbsPlain(const Case& c, std::int32_t N, std::int32_t sweeps, unsigned seed)
+{
+    return replay(c, seed, [N, sweeps](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
+        ising::gibbsSamplePlain(m, P1, N, sweeps, s, sums);
+    });
+}
+
+void expectGibbsKernelsMatchPlain(const Case& c, std::int32_t N, std::int32_t sweeps, unsigned seed)
+{
+    const Outcome plain = gibbsPlain(c, N, sweeps, seed);
+    const std::string what = c.what + ", nsamples " + std::to_string(N) + ", nsweeps " + std::to_string(sweeps);
+    for (SimdTarget target : ising::allSimdTargets) {
+        const ising::GibbsKernelSet* set = ising::gibbsKernelsFor(target);
+        if (!set)
+            continue;
+        for (const ising::GibbsKernel& kernel : set->byWidth) {
+            if (kernel.lanes == 0)
+                continue;
+            const Outcome fast = replay(c, seed, [&](const IsingModel& m, const double* P1, std::int32_t*,
+                                                     const MomentSums& sums) {
+                ASSERT_TRUE(ising::gibbsSampleGrouped(kernel, m, P1, N, sweeps, sums));
+            });
+            EXPECT_EQ(firstDifference(plain, fast), "")
+                << what << ", kernel " << ising::simdTargetName(target) << " x" << kernel.lanes;
+        }
+    }
+    const Outcome dispatched =
+        replay(c, seed, [N, sweeps](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
+            ising::gibbsSample(m, P1, N, sweeps, s, sums);
+        });
+    EXPECT_EQ(firstDifference(plain, dispatched), "") << what << ", dispatched";
+}
+
+TEST(GibbsKernels, SameBitsAsPlainOnEveryFlavourFromOneToTwentySpins)
+{
+    // Chain counts around the groups of 4 .. 32 lanes, and none at all.
+    const std::int32_t counts[] = {33, 5, 32, 1, 0, -1, 17, 70};
+    const std::int32_t sweeps[] = {3, 1, 0, 2, -2, 5};
+    int i = 0;
+    for (int n = 1; n <= 20; ++n)
+        for (Flavour f : allFlavours) {
+            const unsigned seed = 300u * static_cast<unsigned>(n) + static_cast<unsigned>(i);
+            expectGibbsKernelsMatchPlain(makeCase(n, f, seed), counts[i % 8], sweeps[i % 6], seed);
+            ++i;
+        }
+}
+
+TEST(GibbsKernels, SameBitsAsPlainOnLargerModels)
+{
+    int i = 0;
+    for (int n : {33, 64})
+        for (Flavour f : allFlavours) {
+            const unsigned seed = 11u * static_cast<unsigned>(n) + static_cast<unsigned>(i++);
+            expectGibbsKernelsMatchPlain(makeCase(n, f, seed), 37, 4, seed + 21u);
+        }
+}
+
+TEST(GibbsKernels, GroupsShrinkToTheDrawBudgetAndGiveWayToPlainBeyondIt)
+{
+    for (SimdTarget target : ising::allSimdTargets) {
+        const ising::GibbsKernelSet* set = ising::gibbsKernelsFor(target);
+        if (!set)
+            continue;
+        const ising::GibbsKernel* widest = ising::gibbsKernelWithin(*set, 100, 100);
+        ASSERT_NE(widest, nullptr);
+        EXPECT_EQ(widest->lanes, set->byWidth[0].lanes);
+        // 100 x 1001 values a chain: only groups of at most 10 chains fit.
+        const ising::GibbsKernel* narrow = ising::gibbsKernelWithin(*set, 100, 1000);
+        ASSERT_NE(narrow, nullptr);
+        EXPECT_LE(narrow->lanes, 10);
+        EXPECT_GT(narrow->lanes * 2, 10);
+        EXPECT_EQ(ising::gibbsKernelWithin(*set, 1000, 1000), nullptr);
+    }
+}
+
+}  // namespace
