@@ -6,6 +6,7 @@
 #include "exact_kernels.h"
 
 #include "brute_force.h"
+#include "double_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +25,14 @@ using ising::SimdTarget;
 
 namespace {
 
+using doublebits::sameDouble;
+using doublebits::fromBits;
+
 std::string bits(double x)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%a", x);
     return text;
-}
-
-bool sameDouble(double a, double b)
-{
-    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-double fromBits(std::uint64_t bits)
-{
-    double x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
 }
 
 enum class Flavour { gaussian, tinyAndSignedZeros, nearSevenHundred, smallIntegers, nanAndInf, frustrated };

@@ -1,6 +1,7 @@
 #include "exact_log_partition.h"
 
 #include "brute_force.h"
+#include "double_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,7 @@ using ising::MomentSums;
 
 namespace {
 
-// The same bits, or NaN both (payloads depend on operand order).
-bool sameDouble(double a, double b)
-{
-    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
-}
+using doublebits::sameDouble;
 
 struct ExactRun {
     double logZ;

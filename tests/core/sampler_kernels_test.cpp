@@ -9,6 +9,8 @@
 #include "importance_kernels.h"
 #include "importance_sampler.h"
 
+#include "double_bits.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,17 +29,8 @@ using ising::SimdTarget;
 
 namespace {
 
-double fromBits(std::uint64_t bits)
-{
-    double x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
-
-bool sameDouble(double a, double b)
-{
-    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
-}
+using doublebits::fromBits;
+using doublebits::sameDouble;
 
 const double inf = std::numeric_limits<double>::infinity();
 
