@@ -149,13 +149,7 @@
 %! for n = 1:7
 %!   for scale = [0.01 1 5 200]
 %!     W = scale * randn (n);  b = scale * randn (n, 1);
-%!     [z0, t0, DW0, Db0] = plain_vorlane (W, b);
-%!     z1 = vorlane (W, b);
-%!     [z2, t] = vorlane (W, b);
-%!     [z3, DW, Db] = vorlane (W, b);
-%!     assert (same_bits (z1, z0) && same_bits (z2, z0) && same_bits (z3, z0));
-%!     assert (same_bits (t, t0));
-%!     assert (same_bits (DW, DW0) && same_bits (Db, Db0));
+%!     assert_matches_plain_vorlane (W, b);
 %!   endfor
 %! endfor
 
@@ -166,13 +160,7 @@
 %! for scale = [1 200]
 %!   W = scale * randn (10);  b = scale * randn (10, 1);
 %!   W(3,5) = -0;  b(2) = 1e-310;
-%!   [z0, t0, DW0, Db0] = plain_vorlane (W, b);
-%!   z1 = vorlane (W, b);
-%!   [z2, t] = vorlane (W, b);
-%!   [z3, DW, Db] = vorlane (W, b);
-%!   assert (same_bits (z1, z0) && same_bits (z2, z0) && same_bits (z3, z0));
-%!   assert (same_bits (t, t0));
-%!   assert (same_bits (DW, DW0) && same_bits (Db, Db0));
+%!   assert_matches_plain_vorlane (W, b);
 %! endfor
 
 ## Special values pass unchecked and propagate.
