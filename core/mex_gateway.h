@@ -6,6 +6,16 @@
 #define ISING_CORE_MEX_GATEWAY_H
 
 #include "mex.h"
+#include "thread_policy.h"
+
+// Octave's own interrupt flag (its MEX interface has no interrupt check).
+#if defined(HAVE_OCTAVE)
+#if __has_include(<octave/quit.h>)
+#include <octave/quit.h>
+#else
+#include "quit.h"
+#endif
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -107,6 +117,39 @@ public:
 private:
     std::int32_t* spins_;
 };
+
+// The threads this call may use; a bad ISINGMEX_THREADS ends the call.
+inline int callThreadsOrFail()
+{
+    const int threads = callThreadLimit();
+    if (threads < 1)
+        fail(badThreadLimitMessage);
+    return threads;
+}
+
+// True once the user has interrupted the running call (Ctrl-C).  Octave's
+// signal handler raises a flag that its own loops poll between statements;
+// a plug-in reads the same flag from the calling thread.  Other hosts offer
+// no documented check, so there a call runs to its end.
+inline bool hostInterruptPending()
+{
+#if defined(HAVE_OCTAVE)
+    return octave_signal_caught != 0;
+#else
+    return false;
+#endif
+}
+
+// Ends a call that stopped because of hostInterruptPending(), after it has
+// released what it took: Octave raises its interrupt as an exception and is
+// back at its prompt.
+[[noreturn]] inline void endInterruptedCall()
+{
+#if defined(HAVE_OCTAVE)
+    octave_quit();
+#endif
+    fail("Interrupted");
+}
 
 }  // namespace gateway
 }  // namespace ising
