@@ -1,8 +1,8 @@
-// The fast exact pass, written once over a four-lane vector type (Ops:
-// SimdPortable, SimdSse2 or SimdAvx2) and included only by the translation
-// unit of each target.  Everything here has internal linkage, so each
-// target's unit compiles its own copy with its own instruction set and no
-// copy can be picked by the linker for another unit.
+// The fast exact pass, written once over a vector type of four doubles
+// (Ops: SimdPortable, SimdSse2 or SimdAvx2) and included only by the
+// translation unit of each target.  Everything here has internal linkage,
+// so each target's unit compiles its own copy with its own instruction set
+// and no copy can be picked by the linker for another unit.
 //
 // Every lane does the plain sequence of operations of its state:
 //   h_j = (((0 + s_0 W(0,j)) + s_1 W(1,j)) + ...) + s_(n-1) W(n-1,j)
@@ -16,21 +16,61 @@
 #define ISING_EXACT_EXACT_KERNEL_BODY_H
 
 #include "exact_kernels.h"
+#include "simd_unroll.h"
 #include "state_enumerator.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace ising {
 namespace {
 
+// Doubles in one vector of every Ops type.
+constexpr std::ptrdiff_t lanes = 4;
+// The last leafSpins spins form a leaf: its leafStates states share every
+// other spin (the prefix), so they are weighed together.
 constexpr std::ptrdiff_t leafSpins = 4;
-constexpr std::ptrdiff_t leafStates = 16;
+constexpr std::ptrdiff_t leafStates = std::ptrdiff_t{1} << leafSpins;
+// A leaf's energies are lanes x lanes: two leaf spins pick the lane, two
+// the vector (see leafEnergies).
+static_assert(leafStates == lanes * lanes, "the leaf must fill one vector per lane");
 
-inline std::ptrdiff_t roundUp(std::ptrdiff_t x, std::ptrdiff_t step) { return (x + step - 1) / step * step; }
+inline std::ptrdiff_t roundUp(std::ptrdiff_t count, std::ptrdiff_t step) { return (count + step - 1) / step * step; }
+
+constexpr std::size_t scratchAlignment = 64;
+
+// Hands out the regions of one scratch area one after the other, each on
+// whole 64-byte lines.  Run over a null area it only adds up the sizes, so
+// that one list of regions both sizes the area and carves it.
+class ScratchCarver {
+public:
+    explicit ScratchCarver(void* area)
+        : next_(area ? reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(area) + scratchAlignment - 1) /
+                                               scratchAlignment * scratchAlignment)
+                     : nullptr)
+    {
+    }
+
+    template <class T>
+    T* take(std::ptrdiff_t count)
+    {
+        const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(T);
+        const std::size_t lines = (bytes + scratchAlignment - 1) / scratchAlignment * scratchAlignment;
+        T* region = next_ ? reinterpret_cast<T*>(next_ + used_) : nullptr;
+        used_ += lines;
+        return region;
+    }
+
+    // What an area must hold for the regions taken so far, with the slack
+    // to align its start.
+    std::size_t bytesNeeded() const { return used_ + scratchAlignment; }
+
+private:
+    char* next_;
+    std::size_t used_ = 0;
+};
 
 // One vector of moment sums and where its leaf addends come from: each leaf
 // adds sign(t) * addend[t] for t = 0..15, in state order, with sign(t) the
@@ -45,28 +85,34 @@ struct MomentBlock {
 // Blocks go six at a time, so that six independent sums are in flight.
 constexpr std::ptrdiff_t blocksAtOnce = 6;
 
-constexpr std::ptrdiff_t blockDoubles = (sizeof(MomentBlock) + sizeof(double) - 1) / sizeof(double);
-
+// The blocks of the moment plan: at most one per vector of DW's upper
+// triangle and of Db, with padding (see planMoments).
 inline std::ptrdiff_t momentBlockCount(std::ptrdiff_t n, std::ptrdiff_t ld)
 {
-    std::ptrdiff_t count = ld / 4;
+    std::ptrdiff_t count = ld / lanes;
     for (std::ptrdiff_t j = 0; j < n; ++j)
-        count += j / 4 + 1;
+        count += j / lanes + 1;
     return count + 2 * blocksAtOnce;
 }
 
-// Scratch regions, each a whole number of 64-byte lines.  m = n - 4 prefix
-// spins; ld = n rounded up to whole vectors, the padded column length.
+// The sizes of a model: n spins, m = n - leafSpins prefix spins, ld = n
+// rounded up to whole vectors, the padded column length of the moment sums.
+struct KernelShape {
+    std::ptrdiff_t n, m, ld;
+};
+
+inline KernelShape kernelShape(std::ptrdiff_t n) { return {n, n - leafSpins, roundUp(n, lanes)}; }
+
 struct ExactScratch {
     double* prefixRows;   // m x n: prefixRows[k*n + j] = W(k,j), row k of W made contiguous
     double* prefixSums;   // max(m,1) x n: [k*n + j] = h_j over rows 0..k of the current prefix
     double* zeroRow;      // n zeros: the sums before row 0
-    double* leafCoupling; // n x 16: column j's leaf rows times their spins (see leafEnergies)
+    double* leafCoupling; // 16 x n: column j's leaf rows times their spins (see fillLeafCoupling)
     double* leafSign;     // 4 x 16: spin m+i of leaf state t
     double* energySign;   // 4 x 16: the same in the lane order of leafEnergies
     double* energy;       // 16 energies of the current leaf
     double* weight;       // 16 weights of the current leaf
-    double* columnAddend; // n x 16: s_j (w 0.5) of leaf state t
+    double* columnAddend; // 16 x n: s_j (w 0.5) of leaf state t
     double* rowSign;      // 16 x ld: s_k of leaf state t (padding rows +1)
     double* upper;        // ld x n: DW(k,j), k <= j, in whole vectors down column j
     double* dbSum;        // ld: Db
@@ -75,48 +121,34 @@ struct ExactScratch {
     MomentBlock* blocks;  // the moment plan (see planMoments)
 };
 
-struct ScratchLayout {
-    std::ptrdiff_t n, m, ld;
-    std::ptrdiff_t size[15];
-};
-
-inline ScratchLayout scratchLayout(std::ptrdiff_t n)
+// The one list of the scratch regions: a region is added here and nowhere else.
+inline ExactScratch layOutScratch(ScratchCarver& carve, const KernelShape& shape)
 {
-    const std::ptrdiff_t m = n - leafSpins;
-    const std::ptrdiff_t ld = roundUp(n, 4);
-    ScratchLayout L{n, m, ld,
-                    {m * n, (m > 0 ? m : 1) * n, n, leafStates * n, leafSpins * leafStates, leafSpins * leafStates, leafStates,
-                     leafStates, leafStates * n, leafStates * ld, ld * n, ld, n, 4,
-                     momentBlockCount(n, ld) * blockDoubles}};
-    for (std::ptrdiff_t& s : L.size)
-        s = roundUp(s, 8);
-    return L;
+    const std::ptrdiff_t n = shape.n, m = shape.m, ld = shape.ld;
+    ExactScratch s;
+    s.prefixRows = carve.take<double>(m * n);
+    s.prefixSums = carve.take<double>((m > 0 ? m : 1) * n);
+    s.zeroRow = carve.take<double>(n);
+    s.leafCoupling = carve.take<double>(leafStates * n);
+    s.leafSign = carve.take<double>(leafSpins * leafStates);
+    s.energySign = carve.take<double>(leafSpins * leafStates);
+    s.energy = carve.take<double>(leafStates);
+    s.weight = carve.take<double>(leafStates);
+    s.columnAddend = carve.take<double>(leafStates * n);
+    s.rowSign = carve.take<double>(leafStates * ld);
+    s.upper = carve.take<double>(ld * n);
+    s.dbSum = carve.take<double>(ld);
+    s.diagonal = carve.take<double>(n);
+    s.spare = carve.take<double>(lanes);
+    s.blocks = carve.take<MomentBlock>(momentBlockCount(n, ld));
+    return s;
 }
-
-constexpr std::size_t scratchAlignment = 64;
 
 inline std::size_t scratchBytes(std::ptrdiff_t n)
 {
-    const ScratchLayout L = scratchLayout(n);
-    std::size_t doubles = 0;
-    for (std::ptrdiff_t s : L.size)
-        doubles += static_cast<std::size_t>(s);
-    return doubles * sizeof(double) + scratchAlignment;
-}
-
-inline ExactScratch carveScratch(void* raw, std::ptrdiff_t n)
-{
-    const ScratchLayout L = scratchLayout(n);
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(raw);
-    double* p = reinterpret_cast<double*>((address + scratchAlignment - 1) / scratchAlignment * scratchAlignment);
-    double* region[15];
-    for (int i = 0; i < 15; ++i) {
-        region[i] = p;
-        p += L.size[i];
-    }
-    return {region[0], region[1], region[2], region[3], region[4], region[5],
-            region[6], region[7], region[8], region[9], region[10], region[11], region[12], region[13],
-            reinterpret_cast<MomentBlock*>(region[14])};
+    ScratchCarver sizing(nullptr);
+    layOutScratch(sizing, kernelShape(n));
+    return sizing.bytesNeeded();
 }
 
 // acc + sign*x with sign +-1: the product is exact, so fusing it into one
@@ -130,84 +162,55 @@ ISING_SIMD_INLINE typename Ops::V addSigned(typename Ops::V acc, typename Ops::V
         return Ops::add(acc, Ops::mul(sign, x));
 }
 
-// 0.5*h + bias.  Fused only when the halving cannot round (see
-// halvingIsExact), where one rounding is the plain code's.
-template <class Ops, bool fusedHalf>
-ISING_SIMD_INLINE typename Ops::V halfPlus(typename Ops::V half, typename Ops::V h, typename Ops::V bias)
-{
-    if constexpr (fusedHalf)
-        return Ops::fma(half, h, bias);
-    else
-        return Ops::add(Ops::mul(half, h), bias);
-}
-
-// True when 0.5*h is exact for every partial column sum h: every element of
-// W is a multiple of 2^-1073 (all but the odd subnormals and the odd
-// doubles of [2^-1022, 2^-1021)), so every sum of them is too, and halving
-// one only shifts its exponent.
-inline bool halvingIsExact(const double* W, std::ptrdiff_t count)
-{
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-        std::uint64_t bits;
-        std::memcpy(&bits, W + i, sizeof bits);
-        const std::uint64_t exponent = (bits >> 52) & 0x7ff;
-        if (exponent < 2 && (bits & 1u))
-            return false;
-    }
-    return true;
-}
-
 // Rows from..m-1 of the prefix sums, after the enumerator changed spins
 // from..m-1.  Row k is row k-1 plus s_k W(k,.), row 0 is 0 + s_0 W(0,.).
 template <class Ops>
-void updatePrefixSums(const ExactScratch& x, const std::int32_t* spins, std::ptrdiff_t n,
+void updatePrefixSums(const ExactScratch& scratch, const std::int32_t* spins, std::ptrdiff_t n,
                       std::ptrdiff_t from, std::ptrdiff_t m)
 {
     using V = typename Ops::V;
-    const std::ptrdiff_t whole = n / 4 * 4;
+    const std::ptrdiff_t whole = n / lanes * lanes;
     for (std::ptrdiff_t k = from; k < m; ++k) {
         const double sk = static_cast<double>(spins[k]);
         const V s = Ops::splat(sk);
-        const double* row = x.prefixRows + k * n;
-        double* sums = x.prefixSums + k * n;
-        const double* previous = k == 0 ? x.zeroRow : sums - n;
+        const double* row = scratch.prefixRows + k * n;
+        double* sums = scratch.prefixSums + k * n;
+        const double* previous = k == 0 ? scratch.zeroRow : sums - n;
         std::ptrdiff_t j = 0;
-        for (; j < whole; j += 4)
+        for (; j < whole; j += lanes)
             Ops::store(sums + j, addSigned<Ops>(Ops::load(previous + j), s, Ops::load(row + j)));
         for (; j < n; ++j)
             sums[j] = previous[j] + sk * row[j];
     }
 }
 
-// One step of the enumerator over the prefix spins (the tick of
-// state_enumerator.cpp, here so that it inlines): returns the lowest
-// position changed on the way to the next prefix, or -1 when all prefixes
-// were visited.
-inline std::ptrdiff_t nextPrefix(StateEnumerator& e)
+// The leaf rows of column j, W(m+i, j) times spin m+i, laid out for
+// addEnergyColumn, where lane l of vector v is leaf state 4l + v (spins m
+// and m+1 are the two bits of l, spins m+2 and m+3 those of v):
+//   c[0..3]   spin m   times W(m,j),   by lane: -, -, +, +
+//   c[4..7]   spin m+1 times W(m+1,j), by lane: -, +, -, +
+//   c[8], c[9]   -W(m+2,j), +W(m+2,j): vectors 0,1 and 2,3
+//   c[10], c[11] -W(m+3,j), +W(m+3,j): vectors 0,2 and 1,3
+//   c[12..15] unused, so that every column starts on a whole vector.
+// The first two rows are added lane by lane, once for all four vectors,
+// the last two as broadcasts: no lane ever moves.
+inline void fillLeafCoupling(double* c, const double* leafRows)
 {
-    std::int32_t lowest = e.p;
-    while (e.p >= 0) {
-        if (e.p < lowest)
-            lowest = e.p;
-        std::int32_t& v = e.v[e.p];
-        v = v + 2;
-        if (v > 1)
-            v = spinMark;
-        if (v == spinMark) {
-            e.p = e.p - 1;
-        } else if (e.p == e.n - 1) {
-            return lowest;
-        } else {
-            e.p = e.p + 1;
-        }
-    }
-    return -1;
+    const double minus = -1.0, plus = 1.0;
+    const double w0 = leafRows[0], w1 = leafRows[1], w2 = leafRows[2], w3 = leafRows[3];
+    const double column[leafStates] = {minus * w0, minus * w0, plus * w0,  plus * w0,
+                                       minus * w1, plus * w1,  minus * w1, plus * w1,
+                                       minus * w2, plus * w2,  minus * w3, plus * w3,
+                                       0.0,        0.0,        0.0,        0.0};
+    for (std::ptrdiff_t t = 0; t < leafStates; ++t)
+        c[t] = column[t];
 }
 
 // Adds column j's terms s_j (0.5 h_j + b_j) to the energies of the leaf,
-// finishing h_j from the prefix sum with the leaf rows in c (see below).
-template <class Ops, bool fusedHalf>
-ISING_SIMD_INLINE void addEnergyColumn(typename Ops::V (&E)[4], const double* c, double prefixSum, double b,
+// finishing h_j from the prefix sum with the leaf rows in c (see
+// fillLeafCoupling) in the plain order: rows m, m+1, m+2, m+3.
+template <class Ops>
+ISING_SIMD_INLINE void addEnergyColumn(typename Ops::V (&E)[lanes], const double* c, double prefixSum, double b,
                                        typename Ops::V s0, typename Ops::V s1, typename Ops::V s2,
                                        typename Ops::V s3)
 {
@@ -220,181 +223,145 @@ ISING_SIMD_INLINE void addEnergyColumn(typename Ops::V (&E)[4], const double* c,
     const V minus = Ops::splat(c[10]);
     const V plus = Ops::splat(c[11]);
     const V bias = Ops::splat(b);
-    E[0] = addSigned<Ops>(E[0], s0, halfPlus<Ops, fusedHalf>(half, Ops::add(low, minus), bias));
-    E[1] = addSigned<Ops>(E[1], s1, halfPlus<Ops, fusedHalf>(half, Ops::add(low, plus), bias));
-    E[2] = addSigned<Ops>(E[2], s2, halfPlus<Ops, fusedHalf>(half, Ops::add(high, minus), bias));
-    E[3] = addSigned<Ops>(E[3], s3, halfPlus<Ops, fusedHalf>(half, Ops::add(high, plus), bias));
+    E[0] = addSigned<Ops>(E[0], s0, Ops::add(Ops::mul(half, Ops::add(low, minus)), bias));
+    E[1] = addSigned<Ops>(E[1], s1, Ops::add(Ops::mul(half, Ops::add(low, plus)), bias));
+    E[2] = addSigned<Ops>(E[2], s2, Ops::add(Ops::mul(half, Ops::add(high, minus)), bias));
+    E[3] = addSigned<Ops>(E[3], s3, Ops::add(Ops::mul(half, Ops::add(high, plus)), bias));
 }
 
-// E of the 16 states of the leaf.  Lane l of vector v holds state 4l + v:
-// spins m and m+1 pick the lane and spins m+2 and m+3 the vector, so the
-// first two leaf rows are added lane by lane, once for all four vectors, and
-// the last two as broadcasts, and no lane ever moves.  x.energy[4v + l]
-// receives the energy of state 4l + v.
-template <class Ops, bool fusedHalf>
-void leafEnergies(const ExactScratch& x, const IsingModel& model, const std::int32_t* spins,
+// E of the 16 states of the leaf, lane l of vector v holding state 4l + v
+// (see fillLeafCoupling): scratch.energy[4v + l] receives the energy of
+// state 4l + v.
+template <class Ops>
+void leafEnergies(const ExactScratch& scratch, const IsingModel& model, const std::int32_t* spins,
                   std::ptrdiff_t m)
 {
     using V = typename Ops::V;
     const std::ptrdiff_t n = model.n;
-    const double* prefix = x.prefixSums + (m > 0 ? (m - 1) * n : 0);
-    V E[4] = {Ops::splat(0.0), Ops::splat(0.0), Ops::splat(0.0), Ops::splat(0.0)};
+    const double* prefix = scratch.prefixSums + (m > 0 ? (m - 1) * n : 0);
+    V E[lanes] = {Ops::splat(0.0), Ops::splat(0.0), Ops::splat(0.0), Ops::splat(0.0)};
     for (std::ptrdiff_t j = 0; j < m; ++j) {
         const V s = Ops::splat(static_cast<double>(spins[j]));
-        addEnergyColumn<Ops, fusedHalf>(E, x.leafCoupling + leafStates * j, prefix[j], model.b[j], s, s, s, s);
+        addEnergyColumn<Ops>(E, scratch.leafCoupling + leafStates * j, prefix[j], model.b[j], s, s, s, s);
     }
     for (std::ptrdiff_t j = m; j < n; ++j) {
-        const double* s = x.energySign + leafStates * (j - m);
-        addEnergyColumn<Ops, fusedHalf>(E, x.leafCoupling + leafStates * j, prefix[j], model.b[j], Ops::load(s),
-                                        Ops::load(s + 4), Ops::load(s + 8), Ops::load(s + 12));
+        const double* s = scratch.energySign + leafStates * (j - m);
+        addEnergyColumn<Ops>(E, scratch.leafCoupling + leafStates * j, prefix[j], model.b[j], Ops::load(s),
+                             Ops::load(s + 4), Ops::load(s + 8), Ops::load(s + 12));
     }
-    for (int v = 0; v < 4; ++v)
-        Ops::store(x.energy + 4 * v, E[v]);
+    for (std::ptrdiff_t v = 0; v < lanes; ++v)
+        Ops::store(scratch.energy + lanes * v, E[v]);
 }
 
-// The sums stay in registers: written out, not as arrays in loops, which
-// the compiler may leave in memory.  Three at a time where a vector takes
-// two registers (SSE2, and the portable type compiled for SSE2), six where
-// it takes one.
-template <class Ops, bool fixedSigns>
-ISING_SIMD_INLINE void addToThreeBlocks(const MomentBlock* block, std::ptrdiff_t ld)
+// `count` blocks of sums, all kept in registers through the leaf's 16
+// states.  count is what the registers hold: six where a vector takes one
+// register, three where it takes two (SSE2, and the portable type compiled
+// for SSE2).  With prefixSigns the blocks' rows are prefix rows, whose
+// signs are the same for every state of the leaf and are loaded once.
+template <class Ops, int count, bool prefixSigns>
+ISING_SIMD_INLINE void addToBlocks(const MomentBlock* block, std::ptrdiff_t ld)
 {
     using V = typename Ops::V;
-    V a0 = Ops::load(block[0].sums), a1 = Ops::load(block[1].sums), a2 = Ops::load(block[2].sums);
-    const double *s0 = block[0].sign, *s1 = block[1].sign, *s2 = block[2].sign;
-    const double *h0 = block[0].addend, *h1 = block[1].addend, *h2 = block[2].addend;
-    if constexpr (fixedSigns) {
-        const V r0 = Ops::load(s0), r1 = Ops::load(s1), r2 = Ops::load(s2);
-        for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
-            a0 = addSigned<Ops>(a0, r0, Ops::splat(h0[t]));
-            a1 = addSigned<Ops>(a1, r1, Ops::splat(h1[t]));
-            a2 = addSigned<Ops>(a2, r2, Ops::splat(h2[t]));
-        }
-    } else {
-        for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
-            const std::ptrdiff_t row = t * ld;
-            a0 = addSigned<Ops>(a0, Ops::load(s0 + row), Ops::splat(h0[t]));
-            a1 = addSigned<Ops>(a1, Ops::load(s1 + row), Ops::splat(h1[t]));
-            a2 = addSigned<Ops>(a2, Ops::load(s2 + row), Ops::splat(h2[t]));
+    V sum[count];
+    V sign[count];
+    ISING_UNROLL
+    for (int i = 0; i < count; ++i) {
+        sum[i] = Ops::load(block[i].sums);
+        if constexpr (prefixSigns)
+            sign[i] = Ops::load(block[i].sign);
+    }
+    for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
+        ISING_UNROLL
+        for (int i = 0; i < count; ++i) {
+            if constexpr (!prefixSigns)
+                sign[i] = Ops::load(block[i].sign + t * ld);
+            sum[i] = addSigned<Ops>(sum[i], sign[i], Ops::splat(block[i].addend[t]));
         }
     }
-    Ops::store(block[0].sums, a0);
-    Ops::store(block[1].sums, a1);
-    Ops::store(block[2].sums, a2);
+    ISING_UNROLL
+    for (int i = 0; i < count; ++i)
+        Ops::store(block[i].sums, sum[i]);
 }
 
-template <class Ops, bool fixedSigns>
-ISING_SIMD_INLINE void addToSixBlocks(const MomentBlock* block, std::ptrdiff_t ld)
-{
-    using V = typename Ops::V;
-    if constexpr (!Ops::oneRegister) {
-        addToThreeBlocks<Ops, fixedSigns>(block, ld);
-        addToThreeBlocks<Ops, fixedSigns>(block + 3, ld);
-        return;
-    }
-    V a0 = Ops::load(block[0].sums), a1 = Ops::load(block[1].sums), a2 = Ops::load(block[2].sums);
-    V a3 = Ops::load(block[3].sums), a4 = Ops::load(block[4].sums), a5 = Ops::load(block[5].sums);
-    const double *s0 = block[0].sign, *s1 = block[1].sign, *s2 = block[2].sign;
-    const double *s3 = block[3].sign, *s4 = block[4].sign, *s5 = block[5].sign;
-    const double *h0 = block[0].addend, *h1 = block[1].addend, *h2 = block[2].addend;
-    const double *h3 = block[3].addend, *h4 = block[4].addend, *h5 = block[5].addend;
-    if constexpr (fixedSigns) {
-        const V r0 = Ops::load(s0), r1 = Ops::load(s1), r2 = Ops::load(s2);
-        const V r3 = Ops::load(s3), r4 = Ops::load(s4), r5 = Ops::load(s5);
-        for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
-            a0 = addSigned<Ops>(a0, r0, Ops::splat(h0[t]));
-            a1 = addSigned<Ops>(a1, r1, Ops::splat(h1[t]));
-            a2 = addSigned<Ops>(a2, r2, Ops::splat(h2[t]));
-            a3 = addSigned<Ops>(a3, r3, Ops::splat(h3[t]));
-            a4 = addSigned<Ops>(a4, r4, Ops::splat(h4[t]));
-            a5 = addSigned<Ops>(a5, r5, Ops::splat(h5[t]));
-        }
-    } else {
-        for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
-            const std::ptrdiff_t row = t * ld;
-            a0 = addSigned<Ops>(a0, Ops::load(s0 + row), Ops::splat(h0[t]));
-            a1 = addSigned<Ops>(a1, Ops::load(s1 + row), Ops::splat(h1[t]));
-            a2 = addSigned<Ops>(a2, Ops::load(s2 + row), Ops::splat(h2[t]));
-            a3 = addSigned<Ops>(a3, Ops::load(s3 + row), Ops::splat(h3[t]));
-            a4 = addSigned<Ops>(a4, Ops::load(s4 + row), Ops::splat(h4[t]));
-            a5 = addSigned<Ops>(a5, Ops::load(s5 + row), Ops::splat(h5[t]));
-        }
-    }
-    Ops::store(block[0].sums, a0);
-    Ops::store(block[1].sums, a1);
-    Ops::store(block[2].sums, a2);
-    Ops::store(block[3].sums, a3);
-    Ops::store(block[4].sums, a4);
-    Ops::store(block[5].sums, a5);
-}
+template <class Ops>
+constexpr int blocksInRegisters = Ops::oneRegister ? 6 : 3;
 
-// The blocks of one pass: DW's upper triangle column by column (rows 0..j
-// of column j in whole vectors; the diagonal and the rows below it that
-// this takes along are never read), then Db.  Blocks of prefix rows come
-// first, padded to a multiple of six with blocks that add into a spare
-// vector, then the blocks holding leaf rows, padded likewise.
+static_assert(blocksAtOnce % 6 == 0 && blocksAtOnce % 3 == 0, "a plan's groups must split into either size");
+
+// The blocks of one leaf's moment additions, in the order that keeps the
+// most sums in registers for the fewest loads: DW's upper triangle column
+// by column (rows 0..j of column j in whole vectors; the diagonal and the
+// rows below it that this takes along are never read), then Db.
+//  - pairs: the first prefix-row blocks of columns j and j+1 (j even), four
+//    of each, which share their signs: eight sums, four sign vectors and
+//    two addends in registers, where a vector takes one register;
+//  - prefix-row blocks: the signs are the prefix's spins, unchanged through
+//    the leaf, so each is loaded once per leaf;
+//  - leaf-row blocks: rows m.. change with the state, so their signs are
+//    loaded per state.
+// The last two lists are padded to whole groups of six with blocks that add
+// into a spare vector, so that the loops never test for a short group.
 struct MomentPlan {
     MomentBlock* pairs;  // four blocks of column j (j even) at sums, four of j+1 at sums + ld
     std::ptrdiff_t pairCount;
-    MomentBlock* fixed;
-    std::ptrdiff_t fixedCount;
-    MomentBlock* leaf;
-    std::ptrdiff_t leafCount;
+    MomentBlock* prefixRowBlocks;
+    std::ptrdiff_t prefixRowCount;
+    MomentBlock* leafRowBlocks;
+    std::ptrdiff_t leafRowCount;
 };
 
 // How many of column j's first blocks go with those of its neighbour in a
 // pair (columns 2i and 2i+1): the prefix-row blocks both have, in fours.
-// Only where a vector takes one register: a pair holds eight sums, four
-// signs and two addends in registers.
-inline std::ptrdiff_t pairedBlocks(std::ptrdiff_t j, std::ptrdiff_t n, std::ptrdiff_t fixedBlocks, bool pairColumns)
+inline std::ptrdiff_t pairedBlocks(std::ptrdiff_t j, std::ptrdiff_t n, std::ptrdiff_t prefixBlocks, bool pairColumns)
 {
     const std::ptrdiff_t first = j - j % 2;
     if (!pairColumns || first + 1 >= n)
         return 0;
-    const std::ptrdiff_t blocks = first / 4 + 1;
-    const std::ptrdiff_t common = blocks < fixedBlocks ? blocks : fixedBlocks;
+    const std::ptrdiff_t blocks = first / lanes + 1;
+    const std::ptrdiff_t common = blocks < prefixBlocks ? blocks : prefixBlocks;
     return common / 4 * 4;
 }
 
-inline MomentPlan planMoments(const ExactScratch& x, std::ptrdiff_t n, std::ptrdiff_t m, std::ptrdiff_t ld,
-                              bool pairColumns)
+inline MomentPlan planMoments(const ExactScratch& scratch, const KernelShape& shape, bool pairColumns)
 {
-    const std::ptrdiff_t fixedBlocks = m / 4;
-    std::ptrdiff_t pairCount = 0, fixedCount = fixedBlocks;  // Db's prefix-row blocks
+    const std::ptrdiff_t n = shape.n, ld = shape.ld;
+    const std::ptrdiff_t prefixBlocks = shape.m / lanes;  // blocks whose rows are all prefix rows
+    std::ptrdiff_t pairCount = 0, prefixRowCount = prefixBlocks;  // Db's prefix-row blocks
     for (std::ptrdiff_t j = 0; j < n; ++j) {
-        const std::ptrdiff_t blocks = j / 4 + 1;
-        const std::ptrdiff_t paired = pairedBlocks(j, n, fixedBlocks, pairColumns);
+        const std::ptrdiff_t blocks = j / lanes + 1;
+        const std::ptrdiff_t paired = pairedBlocks(j, n, prefixBlocks, pairColumns);
         if (j % 2 == 0)
             pairCount += paired / 4;
-        fixedCount += (blocks < fixedBlocks ? blocks : fixedBlocks) - paired;
+        prefixRowCount += (blocks < prefixBlocks ? blocks : prefixBlocks) - paired;
     }
-    MomentBlock* pairs = x.blocks;
-    MomentBlock* fixed = pairs + pairCount;
-    MomentBlock* leaf = fixed + roundUp(fixedCount, blocksAtOnce);
+    MomentBlock* pairs = scratch.blocks;
+    MomentBlock* prefixRowBlocks = pairs + pairCount;
+    MomentBlock* leafRowBlocks = prefixRowBlocks + roundUp(prefixRowCount, blocksAtOnce);
     std::ptrdiff_t p = 0, f = 0, l = 0;
     auto add = [&](double* sums, std::ptrdiff_t b, const double* addend) {
-        const MomentBlock block{sums + 4 * b, x.rowSign + 4 * b, addend};
-        if (b < fixedBlocks)
-            fixed[f++] = block;
+        const MomentBlock block{sums + lanes * b, scratch.rowSign + lanes * b, addend};
+        if (b < prefixBlocks)
+            prefixRowBlocks[f++] = block;
         else
-            leaf[l++] = block;
+            leafRowBlocks[l++] = block;
     };
     for (std::ptrdiff_t j = 0; j < n; ++j) {
-        const std::ptrdiff_t paired = pairedBlocks(j, n, fixedBlocks, pairColumns);
+        const std::ptrdiff_t paired = pairedBlocks(j, n, prefixBlocks, pairColumns);
         if (j % 2 == 0)
             for (std::ptrdiff_t b = 0; b < paired; b += 4)
-                pairs[p++] = {x.upper + j * ld + 4 * b, x.rowSign + 4 * b, x.columnAddend + leafStates * j};
-        for (std::ptrdiff_t b = paired; b <= j / 4; ++b)
-            add(x.upper + j * ld, b, x.columnAddend + leafStates * j);
+                pairs[p++] = {scratch.upper + j * ld + lanes * b, scratch.rowSign + lanes * b,
+                              scratch.columnAddend + leafStates * j};
+        for (std::ptrdiff_t b = paired; b <= j / lanes; ++b)
+            add(scratch.upper + j * ld, b, scratch.columnAddend + leafStates * j);
     }
-    for (std::ptrdiff_t b = 0; b < ld / 4; ++b)
-        add(x.dbSum, b, x.weight);
-    const MomentBlock spare{x.spare, x.rowSign, x.weight};
+    for (std::ptrdiff_t b = 0; b < ld / lanes; ++b)
+        add(scratch.dbSum, b, scratch.weight);
+    const MomentBlock spare{scratch.spare, scratch.rowSign, scratch.weight};
     while (f % blocksAtOnce)
-        fixed[f++] = spare;
+        prefixRowBlocks[f++] = spare;
     while (l % blocksAtOnce)
-        leaf[l++] = spare;
-    return {pairs, p, fixed, f, leaf, l};
+        leafRowBlocks[l++] = spare;
+    return {pairs, p, prefixRowBlocks, f, leafRowBlocks, l};
 }
 
 // Four prefix-row blocks of column j and the same four of column j+1: the
@@ -434,157 +401,175 @@ ISING_SIMD_INLINE void addToFourBlocksOfTwoColumns(const MomentBlock& pair, std:
 }
 
 template <class Ops>
-void leafMoments(const ExactScratch& x, const MomentPlan& plan, const std::int32_t* spins, std::ptrdiff_t n,
-                 std::ptrdiff_t m, std::ptrdiff_t ld, typename Ops::V& diagonalSum)
+void leafMoments(const ExactScratch& scratch, const MomentPlan& plan, const std::int32_t* spins,
+                 const KernelShape& shape, typename Ops::V& diagonalSum)
 {
     using V = typename Ops::V;
+    const std::ptrdiff_t n = shape.n, m = shape.m, ld = shape.ld;
     const V half = Ops::splat(0.5);
     const V zero = Ops::splat(0.0);
-    V halfWeight[4];
-    for (int v = 0; v < 4; ++v) {
-        const V w = Ops::load(x.weight + 4 * v);
+    V halfWeight[lanes];
+    for (std::ptrdiff_t v = 0; v < lanes; ++v) {
+        const V w = Ops::load(scratch.weight + lanes * v);
         halfWeight[v] = Ops::mul(w, half);
         diagonalSum = Ops::add(diagonalSum, Ops::mul(zero, w));
     }
     for (std::ptrdiff_t j = 0; j < m; ++j) {
         const V s = Ops::splat(static_cast<double>(spins[j]));
-        for (int v = 0; v < 4; ++v)
-            Ops::store(x.columnAddend + leafStates * j + 4 * v, Ops::mul(s, halfWeight[v]));
+        for (std::ptrdiff_t v = 0; v < lanes; ++v)
+            Ops::store(scratch.columnAddend + leafStates * j + lanes * v, Ops::mul(s, halfWeight[v]));
     }
     for (std::ptrdiff_t j = m; j < n; ++j) {
-        const double* s = x.leafSign + leafStates * (j - m);
-        for (int v = 0; v < 4; ++v)
-            Ops::store(x.columnAddend + leafStates * j + 4 * v, Ops::mul(Ops::load(s + 4 * v), halfWeight[v]));
+        const double* s = scratch.leafSign + leafStates * (j - m);
+        for (std::ptrdiff_t v = 0; v < lanes; ++v)
+            Ops::store(scratch.columnAddend + leafStates * j + lanes * v,
+                       Ops::mul(Ops::load(s + lanes * v), halfWeight[v]));
     }
+    constexpr int inRegisters = blocksInRegisters<Ops>;
     for (std::ptrdiff_t i = 0; i < plan.pairCount; ++i)
         addToFourBlocksOfTwoColumns<Ops>(plan.pairs[i], ld);
-    for (std::ptrdiff_t i = 0; i < plan.fixedCount; i += blocksAtOnce)
-        addToSixBlocks<Ops, true>(plan.fixed + i, ld);
-    for (std::ptrdiff_t i = 0; i < plan.leafCount; i += blocksAtOnce)
-        addToSixBlocks<Ops, false>(plan.leaf + i, ld);
+    for (std::ptrdiff_t i = 0; i < plan.prefixRowCount; i += inRegisters)
+        addToBlocks<Ops, inRegisters, true>(plan.prefixRowBlocks + i, ld);
+    for (std::ptrdiff_t i = 0; i < plan.leafRowCount; i += inRegisters)
+        addToBlocks<Ops, inRegisters, false>(plan.leafRowBlocks + i, ld);
 }
 
-template <class Ops, bool fusedHalf>
-ExactPass weighAllStatesWith(const IsingModel& model, std::int32_t* spins, double shift, double* table,
-                             const MomentSums* moments, void* scratchArea)
+// What the model gives every leaf: W's prefix rows made contiguous, the
+// leaf rows of every column, and the leaf spins in both lane orders.
+inline void prepareLeafConstants(const ExactScratch& scratch, const IsingModel& model, const KernelShape& shape)
 {
-    using V = typename Ops::V;
-    const std::ptrdiff_t n = model.n;
-    const std::ptrdiff_t m = n - leafSpins;
-    const std::ptrdiff_t ld = roundUp(n, 4);
-    const ExactScratch x = carveScratch(scratchArea, n);
-    const bool wantMoments = !table && moments;
-
+    const std::ptrdiff_t n = shape.n, m = shape.m;
     for (std::ptrdiff_t k = 0; k < m; ++k)
         for (std::ptrdiff_t j = 0; j < n; ++j)
-            x.prefixRows[k * n + j] = model.W[k + j * n];
+            scratch.prefixRows[k * n + j] = model.W[k + j * n];
     for (std::ptrdiff_t j = 0; j < n; ++j) {
-        x.zeroRow[j] = 0.0;
+        scratch.zeroRow[j] = 0.0;
         if (m == 0)
-            x.prefixSums[j] = 0.0;
+            scratch.prefixSums[j] = 0.0;
+        fillLeafCoupling(scratch.leafCoupling + leafStates * j, model.W + m + j * n);
     }
-    const double minus = -1.0, plus = 1.0;
+    for (std::ptrdiff_t i = 0; i < leafSpins; ++i)
+        for (std::ptrdiff_t t = 0; t < leafStates; ++t)
+            scratch.leafSign[leafStates * i + t] = ((t >> (leafSpins - 1 - i)) & 1) ? 1.0 : -1.0;
+    for (std::ptrdiff_t i = 0; i < leafSpins; ++i)
+        for (std::ptrdiff_t v = 0; v < lanes; ++v)
+            for (std::ptrdiff_t l = 0; l < lanes; ++l)
+                scratch.energySign[leafStates * i + lanes * v + l] = scratch.leafSign[leafStates * i + lanes * l + v];
+}
+
+// The moment sums as they are on entry, in the padded layout; the leaf
+// rows' signs of every state (the prefix rows are set as the prefix changes).
+inline void prepareMomentSums(const ExactScratch& scratch, const MomentSums& moments, const KernelShape& shape)
+{
+    const std::ptrdiff_t n = shape.n, m = shape.m, ld = shape.ld;
     for (std::ptrdiff_t j = 0; j < n; ++j) {
-        const double* w = model.W + m + j * n;
-        const double c[leafStates] = {minus * w[0], minus * w[0], plus * w[0], plus * w[0],
-                                      minus * w[1], plus * w[1],  minus * w[1], plus * w[1],
-                                      minus * w[2], plus * w[2],  minus * w[3], plus * w[3],
-                                      0.0,          0.0,          0.0,          0.0};
-        for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-            x.leafCoupling[leafStates * j + t] = c[t];
+        for (std::ptrdiff_t k = 0; k < ld; ++k)
+            scratch.upper[k + j * ld] = k < n ? moments.DW[k + j * n] : 0.0;
+        scratch.diagonal[j] = moments.DW[j + j * n];
     }
-    for (std::ptrdiff_t i = 0; i < leafSpins; ++i)
+    for (std::ptrdiff_t k = 0; k < ld; ++k) {
+        scratch.dbSum[k] = k < n ? moments.Db[k] : 0.0;
         for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-            x.leafSign[leafStates * i + t] = ((t >> (leafSpins - 1 - i)) & 1) ? plus : minus;
-    for (std::ptrdiff_t i = 0; i < leafSpins; ++i)
-        for (std::ptrdiff_t v = 0; v < 4; ++v)
-            for (std::ptrdiff_t l = 0; l < 4; ++l)
-                x.energySign[leafStates * i + 4 * v + l] = x.leafSign[leafStates * i + 4 * l + v];
+            scratch.rowSign[t * ld + k] = (k >= m && k < n) ? scratch.leafSign[leafStates * (k - m) + t] : 1.0;
+    }
+}
+
+// The upper triangle copied to both triangles, and the diagonal's one sum
+// of zeros (or NaN) added to what the diagonal held on entry.
+template <class Ops>
+void mirrorMoments(const ExactScratch& scratch, const MomentSums& moments, const KernelShape& shape,
+                   typename Ops::V diagonalSum)
+{
+    const std::ptrdiff_t n = shape.n, ld = shape.ld;
+    double lane[lanes];
+    Ops::store(lane, diagonalSum);
+    const double zeroOrNan = ((0.0 + lane[0]) + lane[1]) + (lane[2] + lane[3]);
+    for (std::ptrdiff_t j = 0; j < n; ++j) {
+        for (std::ptrdiff_t k = 0; k < j; ++k) {
+            const double v = scratch.upper[k + j * ld];
+            moments.DW[k + j * n] = v;
+            moments.DW[j + k * n] = v;
+        }
+        moments.DW[j + j * n] = scratch.diagonal[j] + zeroOrNan;
+        moments.Db[j] = scratch.dbSum[j];
+    }
+}
+
+// The weights of one leaf into scratch.weight, in state order, adding them
+// to S and their energies to the largest one met.
+template <class Ops>
+void weighLeaf(const ExactScratch& scratch, const IsingModel& model, const std::int32_t* spins,
+               std::ptrdiff_t m, double shift, ExactPass& pass)
+{
+    leafEnergies<Ops>(scratch, model, spins, m);
+    for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
+        const double E = scratch.energy[lanes * (t % lanes) + t / lanes];
+        const double w = std::exp(E - shift);
+        pass.S = pass.S + w;
+        if (E > pass.maxEnergy)
+            pass.maxEnergy = E;
+        scratch.weight[t] = w;
+    }
+}
+
+template <class Ops>
+ExactPass weighAllStatesFast(const IsingModel& model, std::int32_t* spins, double shift, double* table,
+                             const MomentSums* moments, void* area)
+{
+    static_assert(sizeof(typename Ops::V) == lanes * sizeof(double), "every vector holds four doubles");
+    using V = typename Ops::V;
+    const KernelShape shape = kernelShape(model.n);
+    const std::ptrdiff_t m = shape.m, ld = shape.ld;
+    ScratchCarver carve(area);
+    const ExactScratch scratch = layOutScratch(carve, shape);
+    const bool wantMoments = !table && moments;
+
+    prepareLeafConstants(scratch, model, shape);
+    MomentPlan plan{nullptr, 0, nullptr, 0, nullptr, 0};
     if (wantMoments) {
-        for (std::ptrdiff_t j = 0; j < n; ++j) {
-            for (std::ptrdiff_t k = 0; k < ld; ++k)
-                x.upper[k + j * ld] = k < n ? moments->DW[k + j * n] : 0.0;
-            x.diagonal[j] = moments->DW[j + j * n];
-        }
-        for (std::ptrdiff_t k = 0; k < ld; ++k) {
-            x.dbSum[k] = k < n ? moments->Db[k] : 0.0;
-            for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-                x.rowSign[t * ld + k] = (k >= m && k < n) ? x.leafSign[leafStates * (k - m) + t] : plus;
-        }
+        prepareMomentSums(scratch, *moments, shape);
+        plan = planMoments(scratch, shape, Ops::oneRegister);
     }
 
-    const MomentPlan plan = wantMoments ? planMoments(x, n, m, ld, Ops::oneRegister)
-                                        : MomentPlan{nullptr, 0, nullptr, 0, nullptr, 0};
     V diagonalSum = Ops::splat(0.0);
-    double S = 0.0;
-    double maxEnergy = -std::numeric_limits<double>::infinity();
+    ExactPass pass{0.0, -std::numeric_limits<double>::infinity()};
     double* cursor = table;
     StateEnumerator prefix{static_cast<std::int32_t>(m), spins, 0};
     if (m > 0)
         startEnumeration(prefix);
     for (;;) {
         if (m > 0) {
-            const std::ptrdiff_t lowest = nextPrefix(prefix);
+            const std::ptrdiff_t lowest = nextStateLowestChange(prefix);
             if (lowest < 0)
                 break;
-            updatePrefixSums<Ops>(x, spins, n, lowest, m);
+            updatePrefixSums<Ops>(scratch, spins, shape.n, lowest, m);
             if (wantMoments)
                 for (std::ptrdiff_t k = lowest; k < m; ++k)
                     for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-                        x.rowSign[t * ld + k] = static_cast<double>(spins[k]);
+                        scratch.rowSign[t * ld + k] = static_cast<double>(spins[k]);
         }
-        leafEnergies<Ops, fusedHalf>(x, model, spins, m);
-        for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
-            const double E = x.energy[4 * (t & 3) + (t >> 2)];
-            const double w = std::exp(E - shift);
-            S = S + w;
-            if (E > maxEnergy)
-                maxEnergy = E;
-            x.weight[t] = w;
-        }
+        weighLeaf<Ops>(scratch, model, spins, m, shift, pass);
         if (table) {
             for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-                cursor[t] = x.weight[t];
+                cursor[t] = scratch.weight[t];
             cursor += leafStates;
         } else if (wantMoments) {
-            leafMoments<Ops>(x, plan, spins, n, m, ld, diagonalSum);
+            leafMoments<Ops>(scratch, plan, spins, shape, diagonalSum);
         }
         if (m == 0)
             break;
     }
 
-    if (wantMoments) {
-        double lanes[4];
-        Ops::store(lanes, diagonalSum);
-        const double zeroOrNan = ((0.0 + lanes[0]) + lanes[1]) + (lanes[2] + lanes[3]);
-        for (std::ptrdiff_t j = 0; j < n; ++j) {
-            for (std::ptrdiff_t k = 0; k < j; ++k) {
-                const double v = x.upper[k + j * ld];
-                moments->DW[k + j * n] = v;
-                moments->DW[j + k * n] = v;
-            }
-            moments->DW[j + j * n] = x.diagonal[j] + zeroOrNan;
-            moments->Db[j] = x.dbSum[j];
-        }
-    }
-    return {S, maxEnergy};
-}
-
-template <class Ops>
-ExactPass weighAllStatesFast(const IsingModel& model, std::int32_t* spins, double shift, double* table,
-                             const MomentSums* moments, void* scratchArea)
-{
-    if constexpr (Ops::hasFma)
-        if (halvingIsExact(model.W, static_cast<std::ptrdiff_t>(model.n) * model.n))
-            return weighAllStatesWith<Ops, true>(model, spins, shift, table, moments, scratchArea);
-    return weighAllStatesWith<Ops, false>(model, spins, shift, table, moments, scratchArea);
+    if (wantMoments)
+        mirrorMoments<Ops>(scratch, *moments, shape, diagonalSum);
+    return pass;
 }
 
 template <class Ops>
 void divideTableFast(double* table, std::size_t count, double S)
 {
     const typename Ops::V divisor = Ops::splat(S);
-    for (std::size_t k = 0; k < count; k += 4)
+    for (std::size_t k = 0; k < count; k += lanes)
         Ops::store(table + k, Ops::div(Ops::load(table + k), divisor));
 }
 

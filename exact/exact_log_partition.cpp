@@ -48,7 +48,7 @@ void clearMoments(const MomentSums& sums)
 }
 
 // The passes of one call, on `kernel` with its scratch, or plain when kernel is null.
-struct Passes {
+struct PassRunner {
     const ExactKernel* kernel;
     void* scratch;
 
@@ -71,22 +71,22 @@ struct Passes {
     }
 };
 
-double logPartition(const Passes& passes, const IsingModel& model, std::int32_t* spins,
+double logPartition(const PassRunner& runner, const IsingModel& model, std::int32_t* spins,
                     double* table, const MomentSums* moments)
 {
     double shift = energyOffset(model);
-    ExactPass pass = passes.weigh(model, spins, shift, table, moments);
+    ExactPass pass = runner.weigh(model, spins, shift, table, moments);
     if (pass.S < smallestTrustedSum) {
         shift = pass.maxEnergy;
         if (moments && !table)
             clearMoments(*moments);
-        pass = passes.weigh(model, spins, shift, table, moments);
+        pass = runner.weigh(model, spins, shift, table, moments);
     }
     const double S = pass.S;
 
     if (table) {
         const std::size_t count = std::size_t{1} << model.n;  // n <= 30 with a table
-        passes.divideTable(table, count, S);
+        runner.divideTable(table, count, S);
     } else if (moments) {
         normaliseMoments(*moments, S, S);
     }

@@ -24,13 +24,42 @@ struct StateEnumerator {
 void startEnumeration(StateEnumerator& e);
 
 // One step of the odometer at the cursor; true when it completed a state.
-bool enumeratorTick(StateEnumerator& e);
+inline bool enumeratorTick(StateEnumerator& e)
+{
+    std::int32_t& v = e.v[e.p];
+    v = v + 2;
+    if (v > 1)
+        v = spinMark;
+    if (v == spinMark) {
+        e.p = e.p - 1;  // both spins done here: carry into the position before
+        return false;
+    }
+    if (e.p == e.n - 1)
+        return true;
+    e.p = e.p + 1;
+    return false;
+}
 
 // Advances to the next complete state and returns true, or returns false
 // once all states were visited (every entry is marked again, p is -1).
 // On true the buffer holds the state and p is n-1; the caller must not
 // change the buffer.
 bool nextState(StateEnumerator& e);
+
+// nextState, returning the lowest position it changed on the way (the
+// positions from there on hold a new prefix), or -1 once all states were
+// visited.  Inline, for the kernels' inner loops.
+inline std::int32_t nextStateLowestChange(StateEnumerator& e)
+{
+    std::int32_t lowest = e.p;
+    while (e.p >= 0) {
+        if (e.p < lowest)
+            lowest = e.p;
+        if (enumeratorTick(e))
+            return lowest;
+    }
+    return -1;
+}
 
 }  // namespace ising
 
