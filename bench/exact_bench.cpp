@@ -3,14 +3,19 @@
 // of logZ over n, and the floor (a loop doing one libm exp and one dependent
 // add per state) that no kernel can beat.
 //
-//   exact_bench [--sweep FIRST LAST] [--rounds R] [--csv FILE]
+//   exact_bench [--sweep FIRST LAST] [--rounds R] [--threads-at N [--threads-only]] [--csv FILE]
 //
+// --threads-at N adds the dispatched kernel at n = N on one thread, two and
+// every usable CPU, with the serial floor (one dependent add per state);
+// --threads-only runs that alone.
 // Each round times every code, one after the other, so that all see the
 // same state of a shared machine; the best time of each code counts.  Small models
 // are called repeatedly so that every timing covers at least 2^20 states.
 #include "exact_log_partition.h"
 #include "exact_kernels.h"
+#include "thread_policy.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -96,7 +101,25 @@ double floorNsPerState(std::int32_t n)
     return seconds * 1e9 / static_cast<double>(states);
 }
 
-double nsPerState(const Model& m, Form form, int code)
+// One dependent add per state over a precomputed array: the serial chain
+// of S, which no thread count can shorten.
+double serialFloorNsPerState(std::int32_t n)
+{
+    std::vector<double> weights(std::size_t{1} << 16);
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        weights[i] = std::exp(-40.0 * static_cast<double>(i) / static_cast<double>(weights.size()));
+    const std::uint64_t states = (std::uint64_t{1} << n) * repeatsFor(n);
+    double S = 0.0;
+    const double start = now();
+    for (std::uint64_t i = 0; i < states; i += weights.size())
+        for (double w : weights)
+            S = S + w;
+    const double seconds = now() - start;
+    sink += S;
+    return seconds * 1e9 / static_cast<double>(states);
+}
+
+double nsPerState(const Model& m, Form form, int code, int threads = 1)
 {
     if (code == floorCode)
         return floorNsPerState(m.n);
@@ -115,7 +138,8 @@ double nsPerState(const Model& m, Form form, int code)
             std::fill(DW.begin(), DW.end(), 0.0), std::fill(Db.begin(), Db.end(), 0.0);
         sink += code == plainCode
                     ? exactLogPartitionPlain(model, spins.data(), t, s)
-                    : exactLogPartitionOn(static_cast<SimdTarget>(code), model, spins.data(), t, s);
+                    : exactLogPartitionOn(static_cast<SimdTarget>(code), model, spins.data(), t, s,
+                                          {threads, nullptr});
     }
     const double seconds = now() - start;
     return seconds * 1e9 / (std::ldexp(1.0, m.n) * static_cast<double>(repeats));
@@ -148,16 +172,55 @@ void record(const char* form, std::int32_t n, const std::vector<int>& codes, con
     std::fflush(csv);
 }
 
+// The dispatched kernel on one thread, two, and every usable CPU, for the
+// three result forms, next to the serial floor of logZ.
+void compareThreads(const Model& m, SimdTarget widest, int rounds)
+{
+    const int all = usableCpuCount();
+    const int counts[] = {1, 2, all};
+    std::printf("\nThreads at n = %d (kernel %s, %d CPUs usable), ns per state, best of %d\n%-14s %10s %10s %7s %10s %7s"
+                " %12s %12s\n",
+                m.n, simdTargetName(widest), all, rounds, "", "1 thread", "2", "ratio", "all", "ratio",
+                "serial floor", "all/floor");
+    const double floorNs = [&] {
+        double best = 1e300;
+        for (int r = 0; r < rounds; ++r)
+            best = std::min(best, serialFloorNsPerState(m.n));
+        return best;
+    }();
+    for (Form form : {Form::logZ, Form::table, Form::moments}) {
+        double best[3] = {1e300, 1e300, 1e300};
+        for (int r = 0; r < rounds; ++r)
+            for (int c = 0; c < 3; ++c)
+                best[c] = std::min(best[c], nsPerState(m, form, static_cast<int>(widest), counts[c]));
+        std::printf("%-14s %10.2f %10.2f %6.2fx %10.2f %6.2fx %12.2f %11.2fx\n", formName(form), best[0], best[1],
+                    best[0] / best[1], best[2], best[0] / best[2], floorNs, best[2] / floorNs);
+        std::fflush(stdout);
+        if (csv) {
+            const char* names[] = {"1 thread", "2 threads", "all threads"};
+            for (int c = 0; c < 3; ++c)
+                std::fprintf(csv, "%s threads,%d,%s,%.6g\n", formName(form), m.n, names[c], best[c]);
+            std::fprintf(csv, "%s threads,%d,serial floor,%.6g\n", formName(form), m.n, floorNs);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::int32_t first = 12, last = 26;
     int rounds = 2;
+    std::int32_t threadsAt = 0;
+    bool kernelsOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--sweep") && i + 2 < argc) {
             first = std::atoi(argv[++i]);
             last = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--threads-at") && i + 1 < argc) {
+            threadsAt = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--threads-only")) {
+            kernelsOnly = true;
         } else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
             rounds = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--csv") && i + 1 < argc) {
@@ -168,7 +231,7 @@ int main(int argc, char** argv)
             }
             std::fprintf(csv, "form,n,code,ns_per_state\n");
         } else {
-            std::fprintf(stderr, "usage: %s [--sweep FIRST LAST] [--rounds R] [--csv FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--sweep FIRST LAST] [--rounds R] [--threads-at N [--threads-only]] [--csv FILE]\n", argv[0]);
             return 2;
         }
     }
@@ -185,6 +248,10 @@ int main(int argc, char** argv)
                 " ratios are of the best times.\n\n",
                 simdTargetName(widest), rounds + 1, 24, rounds);
 
+    if (kernelsOnly) {
+        compareThreads(benchModel(threadsAt > 0 ? threadsAt : 26), widest, rounds);
+        return sink == 12345.678 ? 3 : 0;
+    }
     const std::int32_t size = 24;
     const Model big = benchModel(size);
     std::vector<int> codes{plainCode};
@@ -214,6 +281,8 @@ int main(int argc, char** argv)
                     ns[1] / ns[2]);
         std::fflush(stdout);
     }
+    if (threadsAt > 0)
+        compareThreads(benchModel(threadsAt), widest, rounds);
     if (csv)
         std::fclose(csv);
     return sink == 12345.678 ? 3 : 0;

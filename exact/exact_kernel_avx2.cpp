@@ -12,7 +12,8 @@
 namespace ising {
 
 namespace {
-const ExactKernel avx2Kernel{&weighAllStatesFast<SimdAvx2>, &divideTableFast<SimdAvx2>};
+const ExactKernel avx2Kernel{&prepareFast<SimdAvx2>, &weighLeavesFast<SimdAvx2>, &addMomentsFast<SimdAvx2>, &finishMomentsFast,
+                                  &divideTableFast<SimdAvx2>};
 }
 
 const ExactKernel* exactKernelAvx2() { return &avx2Kernel; }

@@ -63,9 +63,10 @@ public:
         return region;
     }
 
-    // What an area must hold for the regions taken so far, with the slack
-    // to align its start.
-    std::size_t bytesNeeded() const { return used_ + scratchAlignment; }
+    // Passes over regions already laid out elsewhere (see ScratchMap).
+    void skip(std::size_t bytes) { used_ += bytes; }
+
+    std::size_t bytesTaken() const { return used_; }
 
 private:
     char* next_;
@@ -103,53 +104,131 @@ struct KernelShape {
 
 inline KernelShape kernelShape(std::ptrdiff_t n) { return {n, n - leafSpins, roundUp(n, lanes)}; }
 
-struct ExactScratch {
+// What the model gives every task: read only once prepared.
+struct LeafConstants {
     double* prefixRows;   // m x n: prefixRows[k*n + j] = W(k,j), row k of W made contiguous
-    double* prefixSums;   // max(m,1) x n: [k*n + j] = h_j over rows 0..k of the current prefix
     double* zeroRow;      // n zeros: the sums before row 0
     double* leafCoupling; // 16 x n: column j's leaf rows times their spins (see fillLeafCoupling)
     double* leafSign;     // 4 x 16: spin m+i of leaf state t
     double* energySign;   // 4 x 16: the same in the lane order of leafEnergies
+};
+
+// One thread's scratch for weighing runs of leaves.
+struct WeighScratch {
+    double* prefixSums;   // max(m,1) x n: [k*n + j] = h_j over rows 0..k of the current prefix
     double* energy;       // 16 energies of the current leaf
-    double* weight;       // 16 weights of the current leaf
-    double* columnAddend; // 16 x n: s_j (w 0.5) of leaf state t
+    std::int32_t* spins;  // max(m,1): the current prefix
+};
+
+struct MomentPlan;
+
+// One group of moment sums: some columns of DW's upper triangle (and Db
+// for group 0), kept here between the runs of leaves whoever adds them.
+struct MomentGroup {
+    double* columnAddend; // 16 x n: s_j (w 0.5) of leaf state t, for the group's columns
     double* rowSign;      // 16 x ld: s_k of leaf state t (padding rows +1)
     double* upper;        // ld x n: DW(k,j), k <= j, in whole vectors down column j
     double* dbSum;        // ld: Db
     double* diagonal;     // n: DW(j,j) on entry
     double* spare;        // 4: where padding blocks add
-    MomentBlock* blocks;  // the moment plan (see planMoments)
+    double* weight;       // 16 weights of the current leaf
+    double* diagonalSum;  // 4: the diagonal's sum of (0 w), by lane
+    std::int32_t* spins;  // max(m,1): the current prefix
+    MomentBlock* blocks;  // the group's moment plan (see planMoments)
+    MomentPlan* plan;
 };
 
-// The one list of the scratch regions: a region is added here and nowhere else.
-inline ExactScratch layOutScratch(ScratchCarver& carve, const KernelShape& shape)
+inline LeafConstants layOutConstants(ScratchCarver& carve, const KernelShape& shape)
 {
-    const std::ptrdiff_t n = shape.n, m = shape.m, ld = shape.ld;
-    ExactScratch s;
-    s.prefixRows = carve.take<double>(m * n);
-    s.prefixSums = carve.take<double>((m > 0 ? m : 1) * n);
-    s.zeroRow = carve.take<double>(n);
-    s.leafCoupling = carve.take<double>(leafStates * n);
-    s.leafSign = carve.take<double>(leafSpins * leafStates);
-    s.energySign = carve.take<double>(leafSpins * leafStates);
-    s.energy = carve.take<double>(leafStates);
-    s.weight = carve.take<double>(leafStates);
-    s.columnAddend = carve.take<double>(leafStates * n);
-    s.rowSign = carve.take<double>(leafStates * ld);
-    s.upper = carve.take<double>(ld * n);
-    s.dbSum = carve.take<double>(ld);
-    s.diagonal = carve.take<double>(n);
-    s.spare = carve.take<double>(lanes);
-    s.blocks = carve.take<MomentBlock>(momentBlockCount(n, ld));
-    return s;
+    const std::ptrdiff_t n = shape.n, m = shape.m;
+    LeafConstants c;
+    c.prefixRows = carve.take<double>(m * n);
+    c.zeroRow = carve.take<double>(n);
+    c.leafCoupling = carve.take<double>(leafStates * n);
+    c.leafSign = carve.take<double>(leafSpins * leafStates);
+    c.energySign = carve.take<double>(leafSpins * leafStates);
+    return c;
 }
 
-inline std::size_t scratchBytes(std::ptrdiff_t n)
+inline WeighScratch layOutWeighScratch(ScratchCarver& carve, const KernelShape& shape)
 {
-    ScratchCarver sizing(nullptr);
-    layOutScratch(sizing, kernelShape(n));
-    return sizing.bytesNeeded();
+    const std::ptrdiff_t prefix = shape.m > 0 ? shape.m : 1;
+    WeighScratch w;
+    w.prefixSums = carve.take<double>(prefix * shape.n);
+    w.energy = carve.take<double>(leafStates);
+    w.spins = carve.take<std::int32_t>(prefix);
+    return w;
 }
+
+inline MomentGroup layOutMomentGroup(ScratchCarver& carve, const KernelShape& shape)
+{
+    const std::ptrdiff_t n = shape.n, ld = shape.ld;
+    MomentGroup g;
+    g.columnAddend = carve.take<double>(leafStates * n);
+    g.rowSign = carve.take<double>(leafStates * ld);
+    g.upper = carve.take<double>(ld * n);
+    g.dbSum = carve.take<double>(ld);
+    g.diagonal = carve.take<double>(n);
+    g.spare = carve.take<double>(lanes);
+    g.weight = carve.take<double>(leafStates);
+    g.diagonalSum = carve.take<double>(lanes);
+    g.spins = carve.take<std::int32_t>(shape.m > 0 ? shape.m : 1);
+    g.blocks = carve.take<MomentBlock>(momentBlockCount(n, ld));
+    g.plan = carve.take<MomentPlan>(1);
+    return g;
+}
+
+// Where the parts of one scratch area are: the constants, then one
+// WeighScratch per worker, then one MomentGroup per group.  Each part is
+// laid out by its one list above; this only adds up their sizes.
+class ScratchMap {
+public:
+    ScratchMap(void* area, std::ptrdiff_t n) : area_(area), shape_(kernelShape(n))
+    {
+        ScratchCarver sizing(nullptr);
+        layOutConstants(sizing, shape_);
+        constantBytes_ = sizing.bytesTaken();
+        layOutWeighScratch(sizing, shape_);
+        workerBytes_ = sizing.bytesTaken() - constantBytes_;
+        layOutMomentGroup(sizing, shape_);
+        groupBytes_ = sizing.bytesTaken() - constantBytes_ - workerBytes_;
+    }
+
+    const KernelShape& shape() const { return shape_; }
+
+    std::size_t bytes(int workers, int groups) const
+    {
+        return constantBytes_ + static_cast<std::size_t>(workers) * workerBytes_ +
+               static_cast<std::size_t>(groups) * groupBytes_ + scratchAlignment;
+    }
+
+    LeafConstants constants() const
+    {
+        ScratchCarver carve(area_);
+        return layOutConstants(carve, shape_);
+    }
+
+    WeighScratch worker(int w) const
+    {
+        ScratchCarver carve(area_);
+        carve.skip(constantBytes_ + static_cast<std::size_t>(w) * workerBytes_);
+        return layOutWeighScratch(carve, shape_);
+    }
+
+    // Group g of a scratch area laid out for `workers` workers.
+    MomentGroup group(int workers, int g) const
+    {
+        ScratchCarver carve(area_);
+        carve.skip(constantBytes_ + static_cast<std::size_t>(workers) * workerBytes_ +
+                   static_cast<std::size_t>(g) * groupBytes_);
+        return layOutMomentGroup(carve, shape_);
+    }
+
+private:
+    void* area_;
+    KernelShape shape_;
+    std::size_t constantBytes_ = 0, workerBytes_ = 0, groupBytes_ = 0;
+};
 
 // acc + sign*x with sign +-1: the product is exact, so fusing it into one
 // rounding changes nothing.
@@ -165,17 +244,17 @@ ISING_SIMD_INLINE typename Ops::V addSigned(typename Ops::V acc, typename Ops::V
 // Rows from..m-1 of the prefix sums, after the enumerator changed spins
 // from..m-1.  Row k is row k-1 plus s_k W(k,.), row 0 is 0 + s_0 W(0,.).
 template <class Ops>
-void updatePrefixSums(const ExactScratch& scratch, const std::int32_t* spins, std::ptrdiff_t n,
-                      std::ptrdiff_t from, std::ptrdiff_t m)
+void updatePrefixSums(const LeafConstants& c, const WeighScratch& w, std::ptrdiff_t n, std::ptrdiff_t from,
+                      std::ptrdiff_t m)
 {
     using V = typename Ops::V;
     const std::ptrdiff_t whole = n / lanes * lanes;
     for (std::ptrdiff_t k = from; k < m; ++k) {
-        const double sk = static_cast<double>(spins[k]);
+        const double sk = static_cast<double>(w.spins[k]);
         const V s = Ops::splat(sk);
-        const double* row = scratch.prefixRows + k * n;
-        double* sums = scratch.prefixSums + k * n;
-        const double* previous = k == 0 ? scratch.zeroRow : sums - n;
+        const double* row = c.prefixRows + k * n;
+        double* sums = w.prefixSums + k * n;
+        const double* previous = k == 0 ? c.zeroRow : sums - n;
         std::ptrdiff_t j = 0;
         for (; j < whole; j += lanes)
             Ops::store(sums + j, addSigned<Ops>(Ops::load(previous + j), s, Ops::load(row + j)));
@@ -230,27 +309,27 @@ ISING_SIMD_INLINE void addEnergyColumn(typename Ops::V (&E)[lanes], const double
 }
 
 // E of the 16 states of the leaf, lane l of vector v holding state 4l + v
-// (see fillLeafCoupling): scratch.energy[4v + l] receives the energy of
-// state 4l + v.
+// (see fillLeafCoupling): w.energy[4v + l] receives the energy of state
+// 4l + v.
 template <class Ops>
-void leafEnergies(const ExactScratch& scratch, const IsingModel& model, const std::int32_t* spins,
-                  std::ptrdiff_t m)
+void leafEnergies(const LeafConstants& c, const WeighScratch& w, const IsingModel& model, std::ptrdiff_t m)
 {
     using V = typename Ops::V;
     const std::ptrdiff_t n = model.n;
-    const double* prefix = scratch.prefixSums + (m > 0 ? (m - 1) * n : 0);
+    const std::int32_t* spins = w.spins;
+    const double* prefix = w.prefixSums + (m > 0 ? (m - 1) * n : 0);
     V E[lanes] = {Ops::splat(0.0), Ops::splat(0.0), Ops::splat(0.0), Ops::splat(0.0)};
     for (std::ptrdiff_t j = 0; j < m; ++j) {
         const V s = Ops::splat(static_cast<double>(spins[j]));
-        addEnergyColumn<Ops>(E, scratch.leafCoupling + leafStates * j, prefix[j], model.b[j], s, s, s, s);
+        addEnergyColumn<Ops>(E, c.leafCoupling + leafStates * j, prefix[j], model.b[j], s, s, s, s);
     }
     for (std::ptrdiff_t j = m; j < n; ++j) {
-        const double* s = scratch.energySign + leafStates * (j - m);
-        addEnergyColumn<Ops>(E, scratch.leafCoupling + leafStates * j, prefix[j], model.b[j], Ops::load(s),
+        const double* s = c.energySign + leafStates * (j - m);
+        addEnergyColumn<Ops>(E, c.leafCoupling + leafStates * j, prefix[j], model.b[j], Ops::load(s),
                              Ops::load(s + 4), Ops::load(s + 8), Ops::load(s + 12));
     }
     for (std::ptrdiff_t v = 0; v < lanes; ++v)
-        Ops::store(scratch.energy + lanes * v, E[v]);
+        Ops::store(w.energy + lanes * v, E[v]);
 }
 
 // `count` blocks of sums, all kept in registers through the leaf's 16
@@ -308,60 +387,93 @@ struct MomentPlan {
     std::ptrdiff_t prefixRowCount;
     MomentBlock* leafRowBlocks;
     std::ptrdiff_t leafRowCount;
+    std::ptrdiff_t firstColumn, endColumn;  // the group's columns of DW
 };
 
 // How many of column j's first blocks go with those of its neighbour in a
-// pair (columns 2i and 2i+1): the prefix-row blocks both have, in fours.
-inline std::ptrdiff_t pairedBlocks(std::ptrdiff_t j, std::ptrdiff_t n, std::ptrdiff_t prefixBlocks, bool pairColumns)
+// pair (columns 2i and 2i+1, both before `end`): the prefix-row blocks both
+// have, in fours.
+inline std::ptrdiff_t pairedBlocks(std::ptrdiff_t j, std::ptrdiff_t end, std::ptrdiff_t prefixBlocks,
+                                   bool pairColumns)
 {
     const std::ptrdiff_t first = j - j % 2;
-    if (!pairColumns || first + 1 >= n)
+    if (!pairColumns || first + 1 >= end)
         return 0;
     const std::ptrdiff_t blocks = first / lanes + 1;
     const std::ptrdiff_t common = blocks < prefixBlocks ? blocks : prefixBlocks;
     return common / 4 * 4;
 }
 
-inline MomentPlan planMoments(const ExactScratch& scratch, const KernelShape& shape, bool pairColumns)
+// The columns of group g of `groups`: cut at even columns so that a pair
+// stays in one group, with about as many blocks in each group.  Group 0
+// also holds Db, counted as ld/4 blocks before column 0.
+inline void groupColumns(const KernelShape& shape, int groups, int g, std::ptrdiff_t& first, std::ptrdiff_t& end)
 {
-    const std::ptrdiff_t n = shape.n, ld = shape.ld;
+    const std::ptrdiff_t n = shape.n;
+    std::ptrdiff_t total = shape.ld / lanes;
+    for (std::ptrdiff_t j = 0; j < n; ++j)
+        total += j / lanes + 1;
+    auto cut = [&](int k) -> std::ptrdiff_t {
+        if (k <= 0)
+            return 0;
+        if (k >= groups)
+            return n;
+        std::ptrdiff_t before = shape.ld / lanes;
+        std::ptrdiff_t j = 0;
+        while (j < n && before * groups < total * k) {
+            before += j / lanes + 1;
+            if (j + 1 < n)
+                before += (j + 1) / lanes + 1;
+            j += 2;
+        }
+        return j < n ? j : n;
+    };
+    first = cut(g);
+    end = cut(g + 1);
+}
+
+inline MomentPlan planMoments(const MomentGroup& group, const KernelShape& shape, std::ptrdiff_t firstColumn,
+                              std::ptrdiff_t endColumn, bool withDb, bool pairColumns)
+{
+    const std::ptrdiff_t ld = shape.ld;
     const std::ptrdiff_t prefixBlocks = shape.m / lanes;  // blocks whose rows are all prefix rows
-    std::ptrdiff_t pairCount = 0, prefixRowCount = prefixBlocks;  // Db's prefix-row blocks
-    for (std::ptrdiff_t j = 0; j < n; ++j) {
+    std::ptrdiff_t pairCount = 0, prefixRowCount = withDb ? prefixBlocks : 0;  // Db's prefix-row blocks
+    for (std::ptrdiff_t j = firstColumn; j < endColumn; ++j) {
         const std::ptrdiff_t blocks = j / lanes + 1;
-        const std::ptrdiff_t paired = pairedBlocks(j, n, prefixBlocks, pairColumns);
+        const std::ptrdiff_t paired = pairedBlocks(j, endColumn, prefixBlocks, pairColumns);
         if (j % 2 == 0)
             pairCount += paired / 4;
         prefixRowCount += (blocks < prefixBlocks ? blocks : prefixBlocks) - paired;
     }
-    MomentBlock* pairs = scratch.blocks;
+    MomentBlock* pairs = group.blocks;
     MomentBlock* prefixRowBlocks = pairs + pairCount;
     MomentBlock* leafRowBlocks = prefixRowBlocks + roundUp(prefixRowCount, blocksAtOnce);
     std::ptrdiff_t p = 0, f = 0, l = 0;
     auto add = [&](double* sums, std::ptrdiff_t b, const double* addend) {
-        const MomentBlock block{sums + lanes * b, scratch.rowSign + lanes * b, addend};
+        const MomentBlock block{sums + lanes * b, group.rowSign + lanes * b, addend};
         if (b < prefixBlocks)
             prefixRowBlocks[f++] = block;
         else
             leafRowBlocks[l++] = block;
     };
-    for (std::ptrdiff_t j = 0; j < n; ++j) {
-        const std::ptrdiff_t paired = pairedBlocks(j, n, prefixBlocks, pairColumns);
+    for (std::ptrdiff_t j = firstColumn; j < endColumn; ++j) {
+        const std::ptrdiff_t paired = pairedBlocks(j, endColumn, prefixBlocks, pairColumns);
         if (j % 2 == 0)
             for (std::ptrdiff_t b = 0; b < paired; b += 4)
-                pairs[p++] = {scratch.upper + j * ld + lanes * b, scratch.rowSign + lanes * b,
-                              scratch.columnAddend + leafStates * j};
+                pairs[p++] = {group.upper + j * ld + lanes * b, group.rowSign + lanes * b,
+                              group.columnAddend + leafStates * j};
         for (std::ptrdiff_t b = paired; b <= j / lanes; ++b)
-            add(scratch.upper + j * ld, b, scratch.columnAddend + leafStates * j);
+            add(group.upper + j * ld, b, group.columnAddend + leafStates * j);
     }
-    for (std::ptrdiff_t b = 0; b < ld / lanes; ++b)
-        add(scratch.dbSum, b, scratch.weight);
-    const MomentBlock spare{scratch.spare, scratch.rowSign, scratch.weight};
+    if (withDb)
+        for (std::ptrdiff_t b = 0; b < ld / lanes; ++b)
+            add(group.dbSum, b, group.weight);
+    const MomentBlock spare{group.spare, group.rowSign, group.weight};
     while (f % blocksAtOnce)
         prefixRowBlocks[f++] = spare;
     while (l % blocksAtOnce)
         leafRowBlocks[l++] = spare;
-    return {pairs, p, prefixRowBlocks, f, leafRowBlocks, l};
+    return {pairs, p, prefixRowBlocks, f, leafRowBlocks, l, firstColumn, endColumn};
 }
 
 // Four prefix-row blocks of column j and the same four of column j+1: the
@@ -401,28 +513,30 @@ ISING_SIMD_INLINE void addToFourBlocksOfTwoColumns(const MomentBlock& pair, std:
 }
 
 template <class Ops>
-void leafMoments(const ExactScratch& scratch, const MomentPlan& plan, const std::int32_t* spins,
-                 const KernelShape& shape, typename Ops::V& diagonalSum)
+void leafMoments(const LeafConstants& c, const MomentGroup& group, const KernelShape& shape,
+                 typename Ops::V& diagonalSum)
 {
     using V = typename Ops::V;
-    const std::ptrdiff_t n = shape.n, m = shape.m, ld = shape.ld;
+    const MomentPlan& plan = *group.plan;
+    const std::ptrdiff_t m = shape.m, ld = shape.ld;
     const V half = Ops::splat(0.5);
     const V zero = Ops::splat(0.0);
     V halfWeight[lanes];
     for (std::ptrdiff_t v = 0; v < lanes; ++v) {
-        const V w = Ops::load(scratch.weight + lanes * v);
+        const V w = Ops::load(group.weight + lanes * v);
         halfWeight[v] = Ops::mul(w, half);
         diagonalSum = Ops::add(diagonalSum, Ops::mul(zero, w));
     }
-    for (std::ptrdiff_t j = 0; j < m; ++j) {
-        const V s = Ops::splat(static_cast<double>(spins[j]));
+    const std::ptrdiff_t prefixEnd = plan.endColumn < m ? plan.endColumn : m;
+    for (std::ptrdiff_t j = plan.firstColumn; j < prefixEnd; ++j) {
+        const V s = Ops::splat(static_cast<double>(group.spins[j]));
         for (std::ptrdiff_t v = 0; v < lanes; ++v)
-            Ops::store(scratch.columnAddend + leafStates * j + lanes * v, Ops::mul(s, halfWeight[v]));
+            Ops::store(group.columnAddend + leafStates * j + lanes * v, Ops::mul(s, halfWeight[v]));
     }
-    for (std::ptrdiff_t j = m; j < n; ++j) {
-        const double* s = scratch.leafSign + leafStates * (j - m);
+    for (std::ptrdiff_t j = plan.firstColumn > m ? plan.firstColumn : m; j < plan.endColumn; ++j) {
+        const double* s = c.leafSign + leafStates * (j - m);
         for (std::ptrdiff_t v = 0; v < lanes; ++v)
-            Ops::store(scratch.columnAddend + leafStates * j + lanes * v,
+            Ops::store(group.columnAddend + leafStates * j + lanes * v,
                        Ops::mul(Ops::load(s + lanes * v), halfWeight[v]));
     }
     constexpr int inRegisters = blocksInRegisters<Ops>;
@@ -436,133 +550,147 @@ void leafMoments(const ExactScratch& scratch, const MomentPlan& plan, const std:
 
 // What the model gives every leaf: W's prefix rows made contiguous, the
 // leaf rows of every column, and the leaf spins in both lane orders.
-inline void prepareLeafConstants(const ExactScratch& scratch, const IsingModel& model, const KernelShape& shape)
+inline void prepareLeafConstants(const LeafConstants& c, const IsingModel& model, const KernelShape& shape)
 {
     const std::ptrdiff_t n = shape.n, m = shape.m;
     for (std::ptrdiff_t k = 0; k < m; ++k)
         for (std::ptrdiff_t j = 0; j < n; ++j)
-            scratch.prefixRows[k * n + j] = model.W[k + j * n];
+            c.prefixRows[k * n + j] = model.W[k + j * n];
     for (std::ptrdiff_t j = 0; j < n; ++j) {
-        scratch.zeroRow[j] = 0.0;
-        if (m == 0)
-            scratch.prefixSums[j] = 0.0;
-        fillLeafCoupling(scratch.leafCoupling + leafStates * j, model.W + m + j * n);
+        c.zeroRow[j] = 0.0;
+        fillLeafCoupling(c.leafCoupling + leafStates * j, model.W + m + j * n);
     }
     for (std::ptrdiff_t i = 0; i < leafSpins; ++i)
         for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-            scratch.leafSign[leafStates * i + t] = ((t >> (leafSpins - 1 - i)) & 1) ? 1.0 : -1.0;
+            c.leafSign[leafStates * i + t] = ((t >> (leafSpins - 1 - i)) & 1) ? 1.0 : -1.0;
     for (std::ptrdiff_t i = 0; i < leafSpins; ++i)
         for (std::ptrdiff_t v = 0; v < lanes; ++v)
             for (std::ptrdiff_t l = 0; l < lanes; ++l)
-                scratch.energySign[leafStates * i + lanes * v + l] = scratch.leafSign[leafStates * i + lanes * l + v];
+                c.energySign[leafStates * i + lanes * v + l] = c.leafSign[leafStates * i + lanes * l + v];
 }
 
-// The moment sums as they are on entry, in the padded layout; the leaf
-// rows' signs of every state (the prefix rows are set as the prefix changes).
-inline void prepareMomentSums(const ExactScratch& scratch, const MomentSums& moments, const KernelShape& shape)
+// A group's sums as they are on entry, in the padded layout, its plan, and
+// the leaf rows' signs of every state (the prefix rows are set per run).
+inline void prepareMomentGroup(const LeafConstants& c, const MomentGroup& group, const MomentSums& moments,
+                               const KernelShape& shape, int groups, int g, bool pairColumns)
 {
     const std::ptrdiff_t n = shape.n, m = shape.m, ld = shape.ld;
     for (std::ptrdiff_t j = 0; j < n; ++j) {
         for (std::ptrdiff_t k = 0; k < ld; ++k)
-            scratch.upper[k + j * ld] = k < n ? moments.DW[k + j * n] : 0.0;
-        scratch.diagonal[j] = moments.DW[j + j * n];
+            group.upper[k + j * ld] = k < n ? moments.DW[k + j * n] : 0.0;
+        group.diagonal[j] = moments.DW[j + j * n];
     }
     for (std::ptrdiff_t k = 0; k < ld; ++k) {
-        scratch.dbSum[k] = k < n ? moments.Db[k] : 0.0;
+        group.dbSum[k] = k < n ? moments.Db[k] : 0.0;
         for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-            scratch.rowSign[t * ld + k] = (k >= m && k < n) ? scratch.leafSign[leafStates * (k - m) + t] : 1.0;
+            group.rowSign[t * ld + k] = (k >= m && k < n) ? c.leafSign[leafStates * (k - m) + t] : 1.0;
     }
+    for (std::ptrdiff_t l = 0; l < lanes; ++l)
+        group.diagonalSum[l] = 0.0;
+    std::ptrdiff_t first = 0, end = 0;
+    groupColumns(shape, groups, g, first, end);
+    *group.plan = planMoments(group, shape, first, end, g == 0, pairColumns);
 }
 
-// The upper triangle copied to both triangles, and the diagonal's one sum
-// of zeros (or NaN) added to what the diagonal held on entry.
-template <class Ops>
-void mirrorMoments(const ExactScratch& scratch, const MomentSums& moments, const KernelShape& shape,
-                   typename Ops::V diagonalSum)
+// Puts the prefix of leaf `first` in spins (spin k is bit m-1-k of the
+// leaf's number, +1 for a one) and an enumerator over the prefix spins on
+// it, as if it had just reached that leaf.
+inline StateEnumerator enumeratorAtLeaf(std::int32_t* spins, std::ptrdiff_t m, std::uint64_t first)
 {
-    const std::ptrdiff_t n = shape.n, ld = shape.ld;
-    double lane[lanes];
-    Ops::store(lane, diagonalSum);
-    const double zeroOrNan = ((0.0 + lane[0]) + lane[1]) + (lane[2] + lane[3]);
-    for (std::ptrdiff_t j = 0; j < n; ++j) {
-        for (std::ptrdiff_t k = 0; k < j; ++k) {
-            const double v = scratch.upper[k + j * ld];
-            moments.DW[k + j * n] = v;
-            moments.DW[j + k * n] = v;
-        }
-        moments.DW[j + j * n] = scratch.diagonal[j] + zeroOrNan;
-        moments.Db[j] = scratch.dbSum[j];
-    }
-}
-
-// The weights of one leaf into scratch.weight, in state order, adding them
-// to S and their energies to the largest one met.
-template <class Ops>
-void weighLeaf(const ExactScratch& scratch, const IsingModel& model, const std::int32_t* spins,
-               std::ptrdiff_t m, double shift, ExactPass& pass)
-{
-    leafEnergies<Ops>(scratch, model, spins, m);
-    for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
-        const double E = scratch.energy[lanes * (t % lanes) + t / lanes];
-        const double w = std::exp(E - shift);
-        pass.S = pass.S + w;
-        if (E > pass.maxEnergy)
-            pass.maxEnergy = E;
-        scratch.weight[t] = w;
-    }
+    for (std::ptrdiff_t k = 0; k < m; ++k)
+        spins[k] = ((first >> (m - 1 - k)) & 1u) ? 1 : -1;
+    return StateEnumerator{static_cast<std::int32_t>(m), spins, static_cast<std::int32_t>(m - 1)};
 }
 
 template <class Ops>
-ExactPass weighAllStatesFast(const IsingModel& model, std::int32_t* spins, double shift, double* table,
-                             const MomentSums* moments, void* area)
+void prepareFast(void* area, const IsingModel& model, const MomentSums* moments, int workers, int groups)
 {
     static_assert(sizeof(typename Ops::V) == lanes * sizeof(double), "every vector holds four doubles");
-    using V = typename Ops::V;
-    const KernelShape shape = kernelShape(model.n);
+    const ScratchMap map(area, model.n);
+    const LeafConstants c = map.constants();
+    prepareLeafConstants(c, model, map.shape());
+    if (moments)
+        for (int g = 0; g < groups; ++g)
+            prepareMomentGroup(c, map.group(workers, g), *moments, map.shape(), groups, g, Ops::oneRegister);
+}
+
+template <class Ops>
+double weighLeavesFast(void* area, const IsingModel& model, double shift, int worker, std::uint64_t first,
+                       std::uint64_t count, double* weights)
+{
+    const ScratchMap map(area, model.n);
+    const LeafConstants c = map.constants();
+    const WeighScratch w = map.worker(worker);
+    const std::ptrdiff_t n = model.n, m = map.shape().m;
+    double maxEnergy = -std::numeric_limits<double>::infinity();
+    StateEnumerator prefix = enumeratorAtLeaf(w.spins, m, first);
+    if (m == 0)
+        for (std::ptrdiff_t j = 0; j < n; ++j)
+            w.prefixSums[j] = 0.0;  // the sums of no prefix rows
+    updatePrefixSums<Ops>(c, w, n, 0, m);
+    for (std::uint64_t leaf = 0; leaf < count; ++leaf) {
+        if (leaf > 0)
+            updatePrefixSums<Ops>(c, w, n, nextStateLowestChange(prefix), m);
+        leafEnergies<Ops>(c, w, model, m);
+        double* out = weights + leafStates * leaf;
+        for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
+            const double E = w.energy[lanes * (t % lanes) + t / lanes];
+            out[t] = std::exp(E - shift);
+            if (E > maxEnergy)
+                maxEnergy = E;
+        }
+    }
+    return maxEnergy;
+}
+
+template <class Ops>
+void addMomentsFast(void* area, std::int32_t n, int workers, int g, std::uint64_t first, std::uint64_t count,
+                    const double* weights)
+{
+    const ScratchMap map(area, n);
+    const KernelShape& shape = map.shape();
     const std::ptrdiff_t m = shape.m, ld = shape.ld;
-    ScratchCarver carve(area);
-    const ExactScratch scratch = layOutScratch(carve, shape);
-    const bool wantMoments = !table && moments;
-
-    prepareLeafConstants(scratch, model, shape);
-    MomentPlan plan{nullptr, 0, nullptr, 0, nullptr, 0};
-    if (wantMoments) {
-        prepareMomentSums(scratch, *moments, shape);
-        plan = planMoments(scratch, shape, Ops::oneRegister);
-    }
-
-    V diagonalSum = Ops::splat(0.0);
-    ExactPass pass{0.0, -std::numeric_limits<double>::infinity()};
-    double* cursor = table;
-    StateEnumerator prefix{static_cast<std::int32_t>(m), spins, 0};
-    if (m > 0)
-        startEnumeration(prefix);
-    for (;;) {
-        if (m > 0) {
-            const std::ptrdiff_t lowest = nextStateLowestChange(prefix);
-            if (lowest < 0)
-                break;
-            updatePrefixSums<Ops>(scratch, spins, shape.n, lowest, m);
-            if (wantMoments)
-                for (std::ptrdiff_t k = lowest; k < m; ++k)
-                    for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-                        scratch.rowSign[t * ld + k] = static_cast<double>(spins[k]);
-        }
-        weighLeaf<Ops>(scratch, model, spins, m, shift, pass);
-        if (table) {
+    const LeafConstants c = map.constants();
+    const MomentGroup group = map.group(workers, g);
+    StateEnumerator prefix = enumeratorAtLeaf(group.spins, m, first);
+    typename Ops::V diagonalSum = Ops::load(group.diagonalSum);
+    std::ptrdiff_t lowest = 0;
+    for (std::uint64_t leaf = 0; leaf < count; ++leaf) {
+        if (leaf > 0)
+            lowest = nextStateLowestChange(prefix);
+        for (std::ptrdiff_t k = lowest; k < m; ++k)
             for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-                cursor[t] = scratch.weight[t];
-            cursor += leafStates;
-        } else if (wantMoments) {
-            leafMoments<Ops>(scratch, plan, spins, shape, diagonalSum);
-        }
-        if (m == 0)
-            break;
+                group.rowSign[t * ld + k] = static_cast<double>(group.spins[k]);
+        for (std::ptrdiff_t t = 0; t < leafStates; ++t)
+            group.weight[t] = weights[leafStates * leaf + t];
+        leafMoments<Ops>(c, group, shape, diagonalSum);
     }
+    Ops::store(group.diagonalSum, diagonalSum);
+}
 
-    if (wantMoments)
-        mirrorMoments<Ops>(scratch, *moments, shape, diagonalSum);
-    return pass;
+// The upper triangle of each group copied to both triangles of DW, Db from
+// group 0, and the diagonal's one sum of zeros (or NaN) added to what the
+// diagonal held on entry.
+inline void finishMomentsFast(void* area, const MomentSums& moments, int workers, int groups)
+{
+    const ScratchMap map(area, moments.n);
+    const std::ptrdiff_t n = moments.n, ld = map.shape().ld;
+    const MomentGroup first = map.group(workers, 0);
+    const double* lane = first.diagonalSum;
+    const double zeroOrNan = ((0.0 + lane[0]) + lane[1]) + (lane[2] + lane[3]);
+    for (int g = 0; g < groups; ++g) {
+        const MomentGroup group = map.group(workers, g);
+        for (std::ptrdiff_t j = group.plan->firstColumn; j < group.plan->endColumn; ++j)
+            for (std::ptrdiff_t k = 0; k < j; ++k) {
+                const double v = group.upper[k + j * ld];
+                moments.DW[k + j * n] = v;
+                moments.DW[j + k * n] = v;
+            }
+    }
+    for (std::ptrdiff_t j = 0; j < n; ++j) {
+        moments.DW[j + j * n] = first.diagonal[j] + zeroOrNan;
+        moments.Db[j] = first.dbSum[j];
+    }
 }
 
 template <class Ops>

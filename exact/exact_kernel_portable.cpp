@@ -1,5 +1,6 @@
 // The exact kernel in portable C++: what every compiler and architecture
-// builds.  Also home of the scratch size, which all targets share.
+// builds.  Also home of the scratch size and the group count, which all
+// targets share.
 #include "exact_kernels.h"
 
 #include "simd_portable.h"
@@ -8,10 +9,16 @@
 namespace ising {
 
 namespace {
-const ExactKernel portableKernel{&weighAllStatesFast<SimdPortable>, &divideTableFast<SimdPortable>};
+const ExactKernel portableKernel{&prepareFast<SimdPortable>, &weighLeavesFast<SimdPortable>, &addMomentsFast<SimdPortable>, &finishMomentsFast,
+                                  &divideTableFast<SimdPortable>};
 }
 
-std::size_t exactKernelScratchBytes(std::int32_t n) { return scratchBytes(n); }
+std::size_t exactKernelScratchBytes(std::int32_t n, int workers, int groups)
+{
+    return ScratchMap(nullptr, n).bytes(workers, groups);
+}
+
+int exactKernelMostGroups(std::int32_t n) { return (n + 1) / 2; }
 
 const ExactKernel* exactKernelPortable() { return &portableKernel; }
 

@@ -10,7 +10,8 @@
 namespace ising {
 
 namespace {
-const ExactKernel sse2Kernel{&weighAllStatesFast<SimdSse2>, &divideTableFast<SimdSse2>};
+const ExactKernel sse2Kernel{&prepareFast<SimdSse2>, &weighLeavesFast<SimdSse2>, &addMomentsFast<SimdSse2>, &finishMomentsFast,
+                                  &divideTableFast<SimdSse2>};
 }
 
 const ExactKernel* exactKernelSse2() { return &sse2Kernel; }

@@ -1,7 +1,7 @@
 // Fast kernels of the exact module, one per instruction set.  Each gives
 // the very same bits as the plain pass of exact_log_partition.cpp (any NaN
-// standing for any NaN) and needs a scratch area of exactKernelScratchBytes
-// that the caller provides.
+// standing for any NaN), for any number of threads, and needs a scratch
+// area of exactKernelScratchBytes that the caller provides.
 //
 // How: the enumeration order makes spins 0 .. n-5 a prefix shared by 16
 // consecutive states (a leaf), and spins 0 .. k a prefix of 2^(n-1-k)
@@ -31,18 +31,38 @@ struct ExactPass {
     double maxEnergy;  // largest energy met (-Inf if none compared greater)
 };
 
+// The states come in leaves of 16 (the last four spins); leaf L is the
+// states 16L .. 16L+15, its prefix spins spelling L (spin 0 the most
+// significant digit).  A pass is cut into tasks over runs of leaves that
+// any thread may do: the weights of a run (with `workers` sets of scratch,
+// one per thread), and the moment sums of one of `groups` disjoint sets of
+// sums over a run, which must be given the runs in state order.
 struct ExactKernel {
-    // Weighs every state with exp(E - shift), writing the table or adding the
-    // moments (DW and Db as they are on entry, zero) exactly as the plain pass.
-    ExactPass (*weighAllStates)(const IsingModel& model, std::int32_t* spins, double shift,
-                                double* table, const MomentSums* moments, void* scratch);
+    // Fills the scratch with what every task reads, and the moment sums of
+    // every group with DW and Db as they are on entry (moments may be null).
+    void (*prepare)(void* scratch, const IsingModel& model, const MomentSums* moments, int workers,
+                    int groups);
+    // The weights exp(E - shift) of leaves first .. first+count-1 into
+    // weights (16 a leaf, in state order), with the worker's scratch;
+    // returns the largest energy met, as the plain pass would find it.
+    double (*weighLeaves)(void* scratch, const IsingModel& model, double shift, int worker,
+                          std::uint64_t first, std::uint64_t count, double* weights);
+    // Adds the leaves' weights into the sums of `group`, in state order.
+    void (*addMoments)(void* scratch, std::int32_t n, int workers, int group, std::uint64_t first,
+                       std::uint64_t count, const double* weights);
+    // Writes the sums of every group into DW (both triangles) and Db.
+    void (*finishMoments)(void* scratch, const MomentSums& moments, int workers, int groups);
     // table[k] = table[k] / S for k in 0 .. count-1; count is a multiple of 4.
     void (*divideTable)(double* table, std::size_t count, double S);
 };
 
-// Bytes of scratch a kernel needs for n spins (n >= exactKernelSmallestModel),
-// O(n^2), including the slack to align it.
-std::size_t exactKernelScratchBytes(std::int32_t n);
+// Bytes of scratch a kernel needs for n spins (n >= exactKernelSmallestModel)
+// and so many workers and moment groups, including the slack to align it.
+std::size_t exactKernelScratchBytes(std::int32_t n, int workers, int groups);
+
+// The moment groups a pass may cut n spins' sums into: no more groups than
+// pairs of columns (one more for Db).
+int exactKernelMostGroups(std::int32_t n);
 
 // The kernel built for `target`, or null when this build has none for it
 // (each is defined in its own translation unit).  Whether the CPU runs it is

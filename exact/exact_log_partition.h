@@ -6,10 +6,20 @@
 
 #include "cpu_dispatch.h"
 #include "ising_model.h"
+#include "thread_policy.h"
 
 #include <cstdint>
 
 namespace ising {
+
+// How one call may run: on up to `threads` threads (small models take one
+// whatever this says), stopping early once control->stopRequested() (null:
+// never).  A stopped call's results are meaningless; control->stopped()
+// says whether it was.
+struct ExactCall {
+    int threads = 1;
+    CallControl* control = nullptr;
+};
 
 // Returns log Z.  `spins` is a scratch buffer of model.n entries (unused for
 // n = 0).  If `table` is not null it receives p(s) of every state in the
@@ -25,20 +35,25 @@ namespace ising {
 // Runs on the widest fast kernel the CPU runs (see exact_kernels.h) once the
 // model is large enough for that to pay, and otherwise, or when the
 // kernel's scratch cannot be allocated, on the plain pass: the bits are the
-// same either way.
+// same either way, and for every number of threads.
 double exactLogPartition(const IsingModel& model, std::int32_t* spins,
-                         double* table, const MomentSums* moments);
+                         double* table, const MomentSums* moments, const ExactCall& call = {});
 
 // The same by the plain pass alone: one state at a time through
 // stateEnergy and addMoments.  The reference every kernel is compared with.
 double exactLogPartitionPlain(const IsingModel& model, std::int32_t* spins,
-                              double* table, const MomentSums* moments);
+                              double* table, const MomentSums* moments, const ExactCall& call = {});
 
 // The same on the kernel for `target`, for tests and benchmarks: used for
 // every model of at least exactKernelSmallestModel spins when this build has
-// that kernel and the CPU runs it, the plain pass otherwise.
+// that kernel and the CPU runs it, the plain pass otherwise; on
+// exactly call.threads threads (for tests: no size rule).
 double exactLogPartitionOn(SimdTarget target, const IsingModel& model, std::int32_t* spins,
-                           double* table, const MomentSums* moments);
+                           double* table, const MomentSums* moments, const ExactCall& call = {});
+
+// The threads exactLogPartition gives a call of n spins that may use
+// `threads`: one for small models, more as the work grows.
+int exactThreadsFor(std::int32_t n, bool withMoments, int threads);
 
 // Models of fewer spins than this take the plain pass in exactLogPartition:
 // below it, asking the CPU which kernel it runs costs more than it saves.

@@ -50,6 +50,7 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     if (wantTable && n > largestTableSpins)
         fail("Too many spins for the table: n must be at most 30");
 
+    const int threads = callThreadsOrFail();
     SpinBuffer spins(n);
     if (!spins)
         fail("Insufficient memory");
@@ -63,8 +64,13 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
         moments.Db = createResult(&plhs[DB_OUT], order, 1);
     }
 
+    // Only this thread asks the host; the workers stop at the flag.
+    CallControl control(&hostInterruptPending);
     const IsingModel model{n, W, b};
-    const double logZ = exactLogPartition(model, spins.get(), table, wantMoments ? &moments : nullptr);
+    const double logZ =
+        exactLogPartition(model, spins.get(), table, wantMoments ? &moments : nullptr, {threads, &control});
     spins.release();
+    if (control.stopped())
+        endInterruptedCall();  // the results made so far go with the call
     createScalarResult(&plhs[LOGZ_OUT], logZ);
 }

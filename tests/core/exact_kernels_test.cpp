@@ -4,6 +4,7 @@
 // NaN with payloads and infinities in W and b, exact ties between energies.
 #include "exact_log_partition.h"
 #include "exact_kernels.h"
+#include "thread_policy.h"
 
 #include "brute_force.h"
 #include "double_bits.h"
@@ -141,20 +142,42 @@ std::string firstDifference(const Results& a, const Results& b)
     return d;
 }
 
-// Each kernel forced, then the automatic choice, against the plain pass.
+// The thread counts every kernel is compared on: one, a few that do not
+// divide the work evenly, and all the CPUs this process may use.
+std::vector<int> threadCounts()
+{
+    std::vector<int> counts{1, 2, 3, 7};
+    const int all = ising::usableCpuCount();
+    if (all != 1 && all != 2 && all != 3 && all != 7)
+        counts.push_back(all);
+    return counts;
+}
+
+// Each kernel forced on each thread count, then the automatic choice on
+// every CPU, against the plain pass.
 void expectEveryKernelMatchesPlain(const bruteforce::Model& m, const std::string& what, int forms = everyForm)
 {
-    const Results plain = runForms(m, forms, ising::exactLogPartitionPlain);
+    const Results plain = runForms(m, forms, [](const IsingModel& model, std::int32_t* s, double* t,
+                                                const MomentSums* mo) {
+        return ising::exactLogPartitionPlain(model, s, t, mo);
+    });
     for (SimdTarget target : ising::allSimdTargets) {
         if (!ising::exactKernelFor(target))
             continue;  // not in this build, or not run by this CPU
-        const Results fast = runForms(m, forms, [target](const IsingModel& model, std::int32_t* s, double* t,
-                                                     const MomentSums* mo) {
-            return ising::exactLogPartitionOn(target, model, s, t, mo);
-        });
-        EXPECT_EQ(firstDifference(plain, fast), "") << what << ", kernel " << ising::simdTargetName(target);
+        for (int threads : threadCounts()) {
+            const Results fast = runForms(m, forms, [target, threads](const IsingModel& model, std::int32_t* s,
+                                                                      double* t, const MomentSums* mo) {
+                return ising::exactLogPartitionOn(target, model, s, t, mo, {threads, nullptr});
+            });
+            EXPECT_EQ(firstDifference(plain, fast), "")
+                << what << ", kernel " << ising::simdTargetName(target) << ", " << threads << " threads";
+        }
     }
-    EXPECT_EQ(firstDifference(plain, runForms(m, forms, ising::exactLogPartition)), "") << what << ", dispatched";
+    const Results dispatched = runForms(m, forms, [](const IsingModel& model, std::int32_t* s, double* t,
+                                                     const MomentSums* mo) {
+        return ising::exactLogPartition(model, s, t, mo, {ising::usableCpuCount(), nullptr});
+    });
+    EXPECT_EQ(firstDifference(plain, dispatched), "") << what << ", dispatched";
 }
 
 TEST(ExactKernels, TheX86BaselineAndTheWidestTargetArePresent)
@@ -179,16 +202,21 @@ TEST(ExactKernels, SameBitsAsPlainOnEveryFlavourUpToFourteenSpins)
             }
 }
 
-TEST(ExactKernels, SameBitsAsPlainFromFifteenToTwentySpins)
+// n = 15 .. 24, one size per test so that they run side by side; one
+// result form per size keeps the plain pass to seconds.  The flavours
+// cycle, so the rescue and the NaN and Inf models come at several sizes.
+class ExactKernelsBySize : public testing::TestWithParam<int> {};
+
+TEST_P(ExactKernelsBySize, SameBitsAsPlainOnEveryThreadCount)
 {
-    // One result form per size keeps the plain pass to about a second.
+    const int n = GetParam();
     const int forms[] = {logZOnly, withTable, withMoments};
-    int i = 0;
-    for (int n = 15; n <= 20; ++n, ++i)
-        expectEveryKernelMatchesPlain(specialModel(n, allFlavours[i % 6], 7u * static_cast<unsigned>(n)),
-                                      "n = " + std::to_string(n) + ", " + flavourName(allFlavours[i % 6]),
-                                      forms[i % 3]);
+    const Flavour flavour = allFlavours[n % 6];
+    expectEveryKernelMatchesPlain(specialModel(n, flavour, 7u * static_cast<unsigned>(n)),
+                                  "n = " + std::to_string(n) + ", " + flavourName(flavour), forms[n % 3]);
 }
+
+INSTANTIATE_TEST_SUITE_P(FifteenToTwentyFourSpins, ExactKernelsBySize, testing::Range(15, 25));
 
 TEST(ExactKernels, FrustratedModelsTakeTheSecondPass)
 {
