@@ -42,7 +42,14 @@ else()
   list(TRANSFORM imported REPLACE "@.*" "")
   set(allowed
     "^(mx|mex)[A-Z][A-Za-z]*$"
-    "^(calloc|malloc|free|exp|log|fabs|tanh|rand|srand|time|memset|memcpy|memmove|abort)$"
+    "^(calloc|malloc|free|exp|log|ldexp|fabs|tanh|rand|srand|time|memset|memcpy|memmove|abort|getenv|isspace)$"
+    # std::thread and its locks, and the CPUs the process may use: each
+    # platform's own call, chosen in core/thread_policy.cpp
+    "^(pthread_[a-z_]+|sched_yield|sched_getaffinity|__sched_cpucount)$"
+    # The C++ standard library: names in std, its type information, new and delete
+    "^_Z(NSt|St|TISt|TINSt|TVN10__cxxabiv|n[wa]|d[la])[A-Za-z0-9_]*$"
+    # Octave's interrupt flag and handler, read by Octave builds only
+    "^(octave_signal_caught|octave_handle_signal)$"
     # The C++ runtime and the loader's hooks
     "^(__gxx_personality_v0|_Unwind_Resume|__cxa_[a-z_]+|_ITM_[A-Za-z]+|__gmon_start__|__stack_chk_fail)$"
     # Sanitizer and coverage instrumentation, in instrumented builds

@@ -10,6 +10,7 @@
 #include "mex.h"
 
 #include <csetjmp>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +125,16 @@ extern "C" int mexhost_call(MexFunction f, int nlhs, mxArray** plhs, int nrhs, c
     mexhost_finishCall(ended, plhs, static_cast<size_t>(nlhs > 1 ? nlhs : 1));
     return ended;
 }
+
+// Octave's interrupt flag and handler, which modules built against Octave's
+// headers read: here a test raises the flag, and the handler leaves the
+// ending of the call to the module (its error call).
+extern "C" {
+MEXHOST_EXPORT volatile sig_atomic_t octave_signal_caught = 0;
+MEXHOST_EXPORT void octave_handle_signal(void) {}
+}
+extern "C" void mexhost_raiseInterrupt(void) { octave_signal_caught = 1; }
+extern "C" int mexhost_interruptPending(void) { return octave_signal_caught != 0; }
 
 extern "C" const char* mexhost_lastError(void) { return host().lastError.c_str(); }
 extern "C" size_t mexhost_lastCallCreated(void) { return mexhost_createdInCall(); }

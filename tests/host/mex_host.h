@@ -74,6 +74,10 @@ MEXHOST_API const char* mexhost_lastError(void);
 // Arrays created during the last call, and those of them not handed over.
 MEXHOST_API size_t mexhost_lastCallCreated(void);
 MEXHOST_API size_t mexhost_lastCallStray(void);
+// Raises the interrupt flag of Octave's (what Ctrl-C does there), which
+// modules built for Octave poll; and whether it is still raised.
+MEXHOST_API void mexhost_raiseInterrupt(void);
+MEXHOST_API int mexhost_interruptPending(void);
 // Everything printed through mexPrintf since the last clearing.
 MEXHOST_API const char* mexhost_console(void);
 MEXHOST_API void mexhost_clearConsole(void);

@@ -121,6 +121,33 @@ TEST_P(VorlaneHost, ASpinBufferThatCannotBeHadEndsTheCallWithInsufficientMemory)
     }
 }
 
+#if !defined(_WIN32)
+// Octave builds poll the host's interrupt flag (the Windows modules are not
+// built for Octave): an interrupted call ends in an error, so the host
+// reclaims the results already made and nothing is left; the flag is
+// lowered, and the next call is whole.  n = 14 runs
+// on the calling thread alone, n = 22 on several.
+TEST_P(VorlaneHost, AnInterruptedCallEndsCleanAndTheNextIsWhole)
+{
+    for (std::size_t n : {14u, 22u})
+        for (int nlhs : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "n " << n << ", nlhs " << nlhs);
+            const Arguments a = args(square(n), column(n));
+            const std::size_t liveBefore = mexhost_liveArrays();
+            mexhost_raiseInterrupt();
+            const Outcome stopped = call(vorlane, nlhs, a.handles());
+            EXPECT_TRUE(stopped.ended);
+            EXPECT_EQ(stopped.message, "Interrupted");
+            EXPECT_TRUE(stopped.guardsIntact);
+            EXPECT_EQ(mexhost_interruptPending(), 0);
+            EXPECT_EQ(mexhost_liveArrays(), liveBefore);
+            const Outcome next = call(vorlane, nlhs, a.handles());
+            ASSERT_FALSE(next.ended) << next.message;
+            EXPECT_NEAR(next.data(0)[0], static_cast<double>(n) * std::log(2.0), 1e-9);
+        }
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(EndModes, VorlaneHost, ::testing::ValuesIn(availableEndModes()),
                          [](const ::testing::TestParamInfo<int>& mode) {
                              return mode.param == MEXHOST_END_BY_EXCEPTION ? "Exception" : "LongJump";
