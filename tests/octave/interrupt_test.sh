@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Ctrl-C in a real Octave session: for each row of the table below, an
+# interactive octave-cli starts a call that would take far longer than the
+# test, gets SIGINT two seconds in, and must be back at its prompt within
+# two seconds, with the caller's variables as they were and the next call
+# right.  Under --eval an interrupt ends octave-cli, so the session reads
+# its commands from a FIFO, as from a terminal.  Leaks of the interrupted
+# calls show when the session exits (a sanitized octave-cli then fails).
+#
+#   interrupt_test.sh OCTAVE_CLI PLUGIN_DIR
+set -euo pipefail
+octave_cli=$1
+plugins=$2
+
+# name | setup | the long call | check: its output must be "ok"
+rows=(
+  "vorlane derivatives, n = 31, every CPU|W = randn(31) / sqrt(31); b = zeros(31, 1); l = 7; DW = 'kept';|[l, DW, Db] = vorlane(W, b);|if isequal(l, 7) && isequal(DW, 'kept') && abs(vorlane(zeros(12), zeros(12, 1)) - 12 * log(2)) < 1e-12, disp('ok'), end"
+  "vorlane logZ, n = 36, every CPU|W = randn(36) / 6; b = zeros(36, 1); l = 7;|l = vorlane(W, b);|if isequal(l, 7) && abs(vorlane(eye(3), ones(3, 1)) - vorlane(eye(3), ones(3, 1))) == 0, disp('ok'), end"
+  "vorlane logZ, n = 33, one thread|setenv('ISINGMEX_THREADS', '1'); W = randn(33) / 6; b = zeros(33, 1); l = 7;|l = vorlane(W, b);|unsetenv('ISINGMEX_THREADS'); if isequal(l, 7) && abs(vorlane(zeros(20), zeros(20, 1)) - 20 * log(2)) < 1e-12, disp('ok'), end"
+)
+
+work=$(mktemp -d)
+octave_pid=
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  [ -n "$octave_pid" ] && kill -KILL "$octave_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkfifo "$work/in"
+"$octave_cli" -q -H -i --no-window-system --no-line-editing --path "$plugins" <"$work/in" >"$work/out" 2>&1 &
+octave_pid=$!
+exec 3>"$work/in"
+
+send() { printf '%s\n' "$1" >&3; }
+
+now() { date +%s.%N; }
+
+# The session's lines without the prompts before them.
+lines() { sed -E 's/^(octave:[0-9]+> )+//' "$work/out"; }
+
+# Waits until `mark` is on a line of its own in the output; prints the
+# seconds it took, or fails after `limit` seconds.
+wait_for() {
+  local mark=$1 limit=$2 start
+  start=$(now)
+  while ! lines | grep -qx -- "$mark"; do
+    if ! kill -0 "$octave_pid" 2>/dev/null; then
+      echo "octave-cli ended while waiting for $mark:" >&2
+      cat "$work/out" >&2
+      exit 1
+    fi
+    if awk -v s="$start" -v n="$(now)" -v l="$limit" 'BEGIN { exit !(n - s > l) }'; then
+      echo "no $mark within $limit s; the session said:" >&2
+      cat "$work/out" >&2
+      exit 1
+    fi
+    sleep 0.02
+  done
+  awk -v s="$start" -v n="$(now)" 'BEGIN { printf "%.3f", n - s }'
+}
+
+send "disp('started')"
+wait_for started 60 >/dev/null
+
+failures=0
+for i in "${!rows[@]}"; do
+  IFS='|' read -r name setup call check <<<"${rows[$i]}"
+  send "$setup disp('set-$i')"
+  wait_for "set-$i" 30 >/dev/null
+  send "$call"
+  send "disp('back-$i')"
+  sleep 2
+  if lines | grep -qx -- "back-$i"; then
+    echo "FAIL $name: the call was over before the interrupt" >&2
+    failures=$((failures + 1))
+    continue
+  fi
+  kill -INT "$octave_pid"
+  back=$(wait_for "back-$i" 10)
+  send "$check"
+  send "disp('checked-$i')"
+  wait_for "checked-$i" 60 >/dev/null
+  verdict=$(lines | sed -n "/^back-$i\$/,/^checked-$i\$/p" | grep -cx ok || true)
+  if awk -v b="$back" 'BEGIN { exit !(b < 2) }' && [ "$verdict" = 1 ]; then
+    echo "ok   $name: the prompt was back $back s after SIGINT"
+  else
+    echo "FAIL $name: back after $back s, check said:" >&2
+    lines | sed -n "/^back-$i\$/,/^checked-$i\$/p" >&2
+    failures=$((failures + 1))
+  fi
+done
+
+send "exit"
+exec 3>&-
+status=0
+wait "$octave_pid" || status=$?
+octave_pid=
+if [ "$status" -ne 0 ]; then
+  echo "octave-cli exited with $status:" >&2
+  tail -n 40 "$work/out" >&2
+  exit 1
+fi
+[ "$failures" -eq 0 ]
