@@ -7,10 +7,14 @@
 # its commands from a FIFO, as from a terminal.  Leaks of the interrupted
 # calls show when the session exits (a sanitized octave-cli then fails).
 #
-#   interrupt_test.sh OCTAVE_CLI PLUGIN_DIR
+#   interrupt_test.sh OCTAVE_CLI PLUGIN_DIR [NAME=VALUE ...]
+#
+# The NAME=VALUE pairs are octave-cli's environment alone (a sanitizer
+# runtime to preload, say), not that of the tools of this script.
 set -euo pipefail
 octave_cli=$1
 plugins=$2
+shift 2
 
 # name | setup | the long call | check: its output must be "ok"
 rows=(
@@ -29,7 +33,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkfifo "$work/in"
-"$octave_cli" -q -H -i --no-window-system --no-line-editing --path "$plugins" <"$work/in" >"$work/out" 2>&1 &
+env "$@" "$octave_cli" -q -H -i --no-window-system --no-line-editing --path "$plugins" <"$work/in" >"$work/out" 2>&1 &
 octave_pid=$!
 exec 3>"$work/in"
 
