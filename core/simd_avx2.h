@@ -28,7 +28,8 @@ struct SimdAvx2 {
     ISING_SIMD_INLINE static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
     ISING_SIMD_INLINE static V div(V a, V b) { return _mm256_div_pd(a, b); }
     // a*b + c rounded once.  Kernels use it only where a*b is exact (a is
-    // +-1), so that it equals the plain multiply and add.
+    // +-1, or a halving that cannot round), so that it equals the plain
+    // multiply and add.
     ISING_SIMD_INLINE static V fma(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
     template <int i>
     ISING_SIMD_INLINE static V lane(V a)
