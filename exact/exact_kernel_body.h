@@ -646,13 +646,16 @@ void prepareFast(void* area, const IsingModel& model, const MomentSums* moments,
             prepareMomentGroup(c, map.group(workers, g), *moments, map.shape(), groups, g, Ops::oneRegister);
 }
 
-template <class Ops, bool fusedHalf>
+// With addToSum, each weight is also added to *sum as it is made, which
+// hides the chain of S behind the exponentials where one thread does both.
+template <class Ops, bool fusedHalf, bool addToSum>
 double weighLeavesWith(const LeafConstants& c, const WeighScratch& w, const KernelShape& shape,
                        const IsingModel& model, double shift, std::uint64_t first, std::uint64_t count,
-                       double* weights)
+                       double* weights, double* sum)
 {
     const std::ptrdiff_t n = shape.n, m = shape.m;
     double maxEnergy = -std::numeric_limits<double>::infinity();
+    double S = addToSum ? *sum : 0.0;
     StateEnumerator prefix = enumeratorAtLeaf(w.spins, m, first);
     if (m == 0)
         for (std::ptrdiff_t j = 0; j < n; ++j)
@@ -665,25 +668,33 @@ double weighLeavesWith(const LeafConstants& c, const WeighScratch& w, const Kern
         double* out = weights + leafStates * leaf;
         for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
             const double E = w.energy[lanes * (t % lanes) + t / lanes];
-            out[t] = std::exp(E - shift);
+            const double weight = std::exp(E - shift);
+            if constexpr (addToSum)
+                S = S + weight;
+            out[t] = weight;
             if (E > maxEnergy)
                 maxEnergy = E;
         }
     }
+    if constexpr (addToSum)
+        *sum = S;
     return maxEnergy;
 }
 
 template <class Ops>
 double weighLeavesFast(void* area, const IsingModel& model, double shift, int worker, std::uint64_t first,
-                       std::uint64_t count, double* weights)
+                       std::uint64_t count, double* weights, double* sum)
 {
     const ScratchMap map(area, model.n);
     const LeafConstants c = map.constants();
     const WeighScratch w = map.worker(worker);
+    const KernelShape& shape = map.shape();
     if constexpr (Ops::hasFma)
         if (*c.halvingExact)
-            return weighLeavesWith<Ops, true>(c, w, map.shape(), model, shift, first, count, weights);
-    return weighLeavesWith<Ops, false>(c, w, map.shape(), model, shift, first, count, weights);
+            return sum ? weighLeavesWith<Ops, true, true>(c, w, shape, model, shift, first, count, weights, sum)
+                       : weighLeavesWith<Ops, true, false>(c, w, shape, model, shift, first, count, weights, sum);
+    return sum ? weighLeavesWith<Ops, false, true>(c, w, shape, model, shift, first, count, weights, sum)
+               : weighLeavesWith<Ops, false, false>(c, w, shape, model, shift, first, count, weights, sum);
 }
 
 template <class Ops>

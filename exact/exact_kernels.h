@@ -43,10 +43,11 @@ struct ExactKernel {
     void (*prepare)(void* scratch, const IsingModel& model, const MomentSums* moments, int workers,
                     int groups);
     // The weights exp(E - shift) of leaves first .. first+count-1 into
-    // weights (16 a leaf, in state order), with the worker's scratch;
-    // returns the largest energy met, as the plain pass would find it.
+    // weights (16 a leaf, in state order), with the worker's scratch, and
+    // added to *sum in state order unless sum is null; returns the largest
+    // energy met, as the plain pass would find it.
     double (*weighLeaves)(void* scratch, const IsingModel& model, double shift, int worker,
-                          std::uint64_t first, std::uint64_t count, double* weights);
+                          std::uint64_t first, std::uint64_t count, double* weights, double* sum);
     // Adds the leaves' weights into the sums of `group`, in state order.
     void (*addMoments)(void* scratch, std::int32_t n, int workers, int group, std::uint64_t first,
                        std::uint64_t count, const double* weights);

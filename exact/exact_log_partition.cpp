@@ -215,6 +215,7 @@ private:
 
     void addToSum(const double* w, double chunkMaxEnergy)
     {
+        // The same chain as weighNextChunk's, on weights already made.
         double S = S_;
         for (std::uint64_t i = 0; i < s_.chunkStates; ++i)
             S = S + w[i];
@@ -240,11 +241,24 @@ private:
             if (chunk >= chunkCount_ || chunk >= slowestChain() + static_cast<std::uint64_t>(s_.slotCount))
                 return false;
         } while (!next_.compare_exchange_weak(chunk, chunk + 1, std::memory_order_relaxed));
-        double* w = weightsOf(chunk);
+        // When S waits for just this chunk, the weigher adds it too, as it
+        // weighs (on one thread, always).
+        Chain& sum = s_.chains[0];
+        const bool adding = !sum.busy.load(std::memory_order_relaxed) &&
+                            !sum.busy.exchange(true, std::memory_order_acquire);
+        const bool next = adding && sum.done.load(std::memory_order_relaxed) == chunk;
+        if (adding && !next)
+            sum.busy.store(false, std::memory_order_release);
         Slot& slot = slotOf(chunk);
         slot.maxEnergy = s_.kernel->weighLeaves(s_.area, model_, shift_, worker, chunk * s_.chunkLeaves,
-                                                s_.chunkLeaves, w);
+                                                s_.chunkLeaves, weightsOf(chunk), next ? &S_ : nullptr);
         slot.weighed.store(chunk + 1, std::memory_order_release);
+        if (next) {
+            if (slot.maxEnergy > maxEnergy_)
+                maxEnergy_ = slot.maxEnergy;
+            sum.done.store(chunk + 1, std::memory_order_release);
+            sum.busy.store(false, std::memory_order_release);
+        }
         return true;
     }
 
