@@ -84,17 +84,14 @@ struct MomentBlock {
     const double* addend;
 };
 
-// Blocks go six at a time, so that six independent sums are in flight.
-constexpr std::ptrdiff_t blocksAtOnce = 6;
-
 // The blocks of the moment plan: at most one per vector of DW's upper
-// triangle and of Db, with padding (see planMoments).
+// triangle and of Db (see planMoments).
 inline std::ptrdiff_t momentBlockCount(std::ptrdiff_t n, std::ptrdiff_t ld)
 {
     std::ptrdiff_t count = ld / lanes;
     for (std::ptrdiff_t j = 0; j < n; ++j)
         count += j / lanes + 1;
-    return count + 2 * blocksAtOnce;
+    return count;
 }
 
 // The sizes of a model: n spins, m = n - leafSpins prefix spins, ld = n
@@ -132,7 +129,6 @@ struct MomentGroup {
     double* upper;        // ld x n: DW(k,j), k <= j, in whole vectors down column j
     double* dbSum;        // ld: Db
     double* diagonal;     // n: DW(j,j) on entry
-    double* spare;        // 4: where padding blocks add
     double* weight;       // 16 weights of the current leaf
     double* diagonalSum;  // 4: the diagonal's sum of (0 w), by lane
     std::int32_t* spins;  // max(m,1): the current prefix
@@ -172,7 +168,6 @@ inline MomentGroup layOutMomentGroup(ScratchCarver& carve, const KernelShape& sh
     g.upper = carve.take<double>(ld * n);
     g.dbSum = carve.take<double>(ld);
     g.diagonal = carve.take<double>(n);
-    g.spare = carve.take<double>(lanes);
     g.weight = carve.take<double>(leafStates);
     g.diagonalSum = carve.take<double>(lanes);
     g.spins = carve.take<std::int32_t>(shape.m > 0 ? shape.m : 1);
@@ -396,7 +391,30 @@ ISING_SIMD_INLINE void addToBlocks(const MomentBlock* block, std::ptrdiff_t ld)
 template <class Ops>
 constexpr int blocksInRegisters = Ops::oneRegister ? 6 : 3;
 
-static_assert(blocksAtOnce % 6 == 0 && blocksAtOnce % 3 == 0, "a plan's groups must split into either size");
+// The last `rest` (< count) blocks of a list, all at once.
+template <class Ops, int count, bool prefixSigns>
+ISING_SIMD_INLINE void addToLastBlocks(const MomentBlock* block, std::ptrdiff_t rest, std::ptrdiff_t ld)
+{
+    if constexpr (count > 1) {
+        if (rest == count - 1)
+            addToBlocks<Ops, count - 1, prefixSigns>(block, ld);
+        else
+            addToLastBlocks<Ops, count - 1, prefixSigns>(block, rest, ld);
+    }
+}
+
+// Every block of a list, as many at a time as the registers hold.
+template <class Ops, bool prefixSigns>
+ISING_SIMD_INLINE void addToEveryBlock(const MomentBlock* block, std::ptrdiff_t count, std::ptrdiff_t ld)
+{
+    constexpr int inRegisters = blocksInRegisters<Ops>;
+    std::ptrdiff_t i = 0;
+    for (; i + inRegisters <= count; i += inRegisters)
+        addToBlocks<Ops, inRegisters, prefixSigns>(block + i, ld);
+    if (i < count)
+        addToLastBlocks<Ops, inRegisters, prefixSigns>(block + i, count - i, ld);
+}
+
 
 // The blocks of one leaf's moment additions, in the order that keeps the
 // most sums in registers for the fewest loads: DW's upper triangle column
@@ -409,8 +427,8 @@ static_assert(blocksAtOnce % 6 == 0 && blocksAtOnce % 3 == 0, "a plan's groups m
 //    the leaf, so each is loaded once per leaf;
 //  - leaf-row blocks: rows m.. change with the state, so their signs are
 //    loaded per state.
-// The last two lists are padded to whole groups of six with blocks that add
-// into a spare vector, so that the loops never test for a short group.
+// The last two lists go as many blocks at a time as the registers hold,
+// their last blocks in one smaller group.
 struct MomentPlan {
     MomentBlock* pairs;  // four blocks of column j (j even) at sums, four of j+1 at sums + ld
     std::ptrdiff_t pairCount;
@@ -478,7 +496,7 @@ inline MomentPlan planMoments(const MomentGroup& group, const KernelShape& shape
     }
     MomentBlock* pairs = group.blocks;
     MomentBlock* prefixRowBlocks = pairs + pairCount;
-    MomentBlock* leafRowBlocks = prefixRowBlocks + roundUp(prefixRowCount, blocksAtOnce);
+    MomentBlock* leafRowBlocks = prefixRowBlocks + prefixRowCount;
     std::ptrdiff_t p = 0, f = 0, l = 0;
     auto add = [&](double* sums, std::ptrdiff_t b, const double* addend) {
         const MomentBlock block{sums + lanes * b, group.rowSign + lanes * b, addend};
@@ -499,11 +517,6 @@ inline MomentPlan planMoments(const MomentGroup& group, const KernelShape& shape
     if (withDb)
         for (std::ptrdiff_t b = 0; b < ld / lanes; ++b)
             add(group.dbSum, b, group.weight);
-    const MomentBlock spare{group.spare, group.rowSign, group.weight};
-    while (f % blocksAtOnce)
-        prefixRowBlocks[f++] = spare;
-    while (l % blocksAtOnce)
-        leafRowBlocks[l++] = spare;
     return {pairs, p, prefixRowBlocks, f, leafRowBlocks, l, firstColumn, endColumn};
 }
 
@@ -570,13 +583,10 @@ void leafMoments(const LeafConstants& c, const MomentGroup& group, const KernelS
             Ops::store(group.columnAddend + leafStates * j + lanes * v,
                        Ops::mul(Ops::load(s + lanes * v), halfWeight[v]));
     }
-    constexpr int inRegisters = blocksInRegisters<Ops>;
     for (std::ptrdiff_t i = 0; i < plan.pairCount; ++i)
         addToFourBlocksOfTwoColumns<Ops>(plan.pairs[i], ld);
-    for (std::ptrdiff_t i = 0; i < plan.prefixRowCount; i += inRegisters)
-        addToBlocks<Ops, inRegisters, true>(plan.prefixRowBlocks + i, ld);
-    for (std::ptrdiff_t i = 0; i < plan.leafRowCount; i += inRegisters)
-        addToBlocks<Ops, inRegisters, false>(plan.leafRowBlocks + i, ld);
+    addToEveryBlock<Ops, true>(plan.prefixRowBlocks, plan.prefixRowCount, ld);
+    addToEveryBlock<Ops, false>(plan.leafRowBlocks, plan.leafRowCount, ld);
 }
 
 // What the model gives every leaf: W's prefix rows made contiguous, the
