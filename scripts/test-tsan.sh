@@ -13,5 +13,5 @@ build=${TSAN_BUILD_DIR:-$root/build-tsan}
 PRESET=tsan BUILD_DIR=$build "$root/scripts/build.sh" --target unit_tests host_tests vorlane quessit brimmow
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 sizes=FifteenToTwentyFourSpins/ExactKernelsBySize.SameBitsAsPlainOnEveryThreadCount
-"$build/tests/unit_tests" --gtest_filter="ExactKernels.*:ThreadLimit.*:Team*:${sizes}/0:${sizes}/1:${sizes}/2:${sizes}/3"
+"$build/tests/unit_tests" --gtest_filter="ExactKernels.*:ThreadLimit.*:RunTeam.*:${sizes}/0:${sizes}/1:${sizes}/2:${sizes}/3"
 "$build/tests/host/host_tests" --gtest_filter="*Interrupt*"
