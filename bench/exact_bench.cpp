@@ -3,11 +3,13 @@
 // of logZ over n, and the floor (a loop doing one libm exp and one dependent
 // add per state) that no kernel can beat.
 //
-//   exact_bench [--sweep FIRST LAST] [--rounds R] [--threads-at N [--threads-only]] [--csv FILE]
+//   exact_bench [--sweep FIRST LAST] [--rounds R]
+//               [--threads-at N [--threads-only] [--threads-sweep FIRST LAST]] [--csv FILE]
 //
 // --threads-at N adds the dispatched kernel at n = N on one thread, two and
 // every usable CPU, with the serial floor (one dependent add per state);
-// --threads-only runs that alone.
+// --threads-only runs that alone, then with --threads-sweep logZ and the
+// derivatives on one thread and all for n = FIRST..LAST.
 // Each round times every code, one after the other, so that all see the
 // same state of a shared machine; the best time of each code counts.  Small models
 // are called repeatedly so that every timing covers at least 2^20 states.
@@ -205,13 +207,39 @@ void compareThreads(const Model& m, SimdTarget widest, int rounds)
     }
 }
 
+// Time per state against n on one thread and on every usable CPU (as many
+// of them as vorlane takes for the size), for logZ and the derivatives.
+void sweepThreads(std::int32_t first, std::int32_t last, SimdTarget widest, int rounds)
+{
+    const int all = usableCpuCount();
+    std::printf("\nBy n on 1 thread and %d (kernel %s), ns per state\n%4s %12s %12s %12s %12s\n", all,
+                simdTargetName(widest), "n", "logZ 1", "logZ all", "DW Db 1", "DW Db all");
+    for (std::int32_t n = first; n <= last; ++n) {
+        const Model m = benchModel(n);
+        double best[2][2] = {{1e300, 1e300}, {1e300, 1e300}};
+        const Form forms[] = {Form::logZ, Form::moments};
+        for (int r = 0; r < rounds; ++r)
+            for (int f = 0; f < 2; ++f)
+                for (int c = 0; c < 2; ++c)
+                    best[f][c] = std::min(best[f][c], nsPerState(m, forms[f], static_cast<int>(widest),
+                                                                 c ? exactThreadsFor(n, f == 1, all) : 1));
+        std::printf("%4d %12.2f %12.2f %12.2f %12.2f\n", n, best[0][0], best[0][1], best[1][0], best[1][1]);
+        std::fflush(stdout);
+        if (csv)
+            for (int f = 0; f < 2; ++f)
+                for (int c = 0; c < 2; ++c)
+                    std::fprintf(csv, "%s by n,%d,%s,%.6g\n", formName(forms[f]), n, c ? "all threads" : "1 thread",
+                                 best[f][c]);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::int32_t first = 12, last = 26;
     int rounds = 2;
-    std::int32_t threadsAt = 0;
+    std::int32_t threadsAt = 0, threadsFirst = 0, threadsLast = -1;
     bool kernelsOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--sweep") && i + 2 < argc) {
@@ -219,6 +247,9 @@ int main(int argc, char** argv)
             last = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--threads-at") && i + 1 < argc) {
             threadsAt = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--threads-sweep") && i + 2 < argc) {
+            threadsFirst = std::atoi(argv[++i]);
+            threadsLast = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--threads-only")) {
             kernelsOnly = true;
         } else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
@@ -231,7 +262,7 @@ int main(int argc, char** argv)
             }
             std::fprintf(csv, "form,n,code,ns_per_state\n");
         } else {
-            std::fprintf(stderr, "usage: %s [--sweep FIRST LAST] [--rounds R] [--threads-at N [--threads-only]] [--csv FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--sweep FIRST LAST] [--rounds R] [--threads-at N [--threads-only] [--threads-sweep FIRST LAST]] [--csv FILE]\n", argv[0]);
             return 2;
         }
     }
@@ -250,6 +281,9 @@ int main(int argc, char** argv)
 
     if (kernelsOnly) {
         compareThreads(benchModel(threadsAt > 0 ? threadsAt : 26), widest, rounds);
+        sweepThreads(threadsFirst, threadsLast, widest, rounds);
+        if (csv)
+            std::fclose(csv);
         return sink == 12345.678 ? 3 : 0;
     }
     const std::int32_t size = 24;

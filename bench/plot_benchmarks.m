@@ -1,13 +1,16 @@
-## plot_benchmarks (cppcsv, octavecsv, pngfile)
-## Time per state of logZ against n, on a log scale: the plain pass and the
-## fast kernel (from exact_bench), the vorlane plug-in and the vectorised
-## enumeration (from octave_bench), and the exp floor.  Headless: gnuplot
-## draws into the PNG file.
-function plot_benchmarks (cppcsv, octavecsv, pngfile)
+## plot_benchmarks (cppcsv, octavecsv, threadcsv, pngfile)
+## Time per state against n, on a log scale: of logZ, the plain pass and the
+## fast kernel on one thread (from exact_bench), the vorlane plug-in and the
+## vectorised enumeration (from octave_bench), the exp floor, and the kernel
+## on every CPU; of the derivatives, the kernel on one thread and on every
+## CPU (from exact_bench --threads-sweep).  Headless: gnuplot draws into the
+## PNG file.
+function plot_benchmarks (cppcsv, octavecsv, threadcsv, pngfile)
   warning ("off", "Octave:gnuplot-graphics");
   graphics_toolkit ("gnuplot");
   cpp = read_rows (cppcsv);
   oct = read_rows (octavecsv);
+  thr = read_rows (threadcsv);
   sweep = strcmp (cpp.form, "logZ by n");
   kernel = setdiff (unique (cpp.code(sweep)), {"plain", "floor"}){1};
   h = figure ("visible", "off");
@@ -15,8 +18,11 @@ function plot_benchmarks (cppcsv, octavecsv, pngfile)
             cpp, "logZ by n", kernel,    sprintf("%s kernel (C++)", kernel);
             oct, "logZ",      "vorlane", "vorlane, from Octave";
             oct, "logZ",      "octave",  "Octave enumeration";
-            cpp, "logZ by n", "floor",   "floor: exp + add"};
-  styles = {"-o", "-s", "-^", "-d", "--"};
+            cpp, "logZ by n", "floor",   "floor: exp + add";
+            thr, "logZ by n", "all threads", sprintf("%s kernel, every CPU", kernel);
+            thr, "[logZ DW Db] by n", "1 thread", "[logZ DW Db], one thread";
+            thr, "[logZ DW Db] by n", "all threads", "[logZ DW Db], every CPU"};
+  styles = {"-o", "-s", "-^", "-d", "--", "-s", "-x", "-x"};
   hold on;
   for i = 1:rows (series)
     [n, ns] = pick (series{i,1}, series{i,2}, series{i,3});
@@ -26,8 +32,8 @@ function plot_benchmarks (cppcsv, octavecsv, pngfile)
   set (gca, "yscale", "log");
   xlabel ("n (spins)");
   ylabel ("time per state (ns)");
-  title ("logZ = vorlane(W,b): time per state, one thread");
-  ylim ([2 1e5]);
+  title ("vorlane: time per state, one thread and every CPU");
+  ylim ([0.5 1e5]);
   legend ("location", "northwest");
   grid on;
   print (h, pngfile, "-dpng", "-r110");

@@ -2,8 +2,10 @@
 # Benchmarks of the exact module, in one run: the plain pass and the fast
 # kernels side by side with their ratios (n = 24 for the three result forms,
 # and logZ for n = 12..26), then from Octave the vorlane plug-in next to a
-# vectorised Octave enumeration, then a log-scale plot of time per state;
-# and of the two samplers: their plain code and fast kernels side by side
+# vectorised Octave enumeration, then the dispatched kernel on one thread,
+# two and every usable CPU (the three forms at n = 26, with the serial floor
+# of logZ; logZ and the derivatives by n), then a log-scale plot of time
+# per state; and of the two samplers: their plain code and fast kernels side by side
 # (quessit at n = 100 and 500, brimmow at n = 100).
 #
 #   scripts/bench.sh [--quick] [--record]
@@ -11,10 +13,12 @@
 # --quick  sweeps n = 12..22 only, enumerates in Octave up to n = 18 and
 #          times each sampler row once instead of five times.
 # --record copies the figures and the plot into doc/ (benchmarks.csv,
-#          benchmarks_octave.csv, benchmarks.png, benchmarks_samplers.txt).
+#          benchmarks_octave.csv, benchmarks_threads.csv, benchmarks.png,
+#          benchmarks_samplers.txt).
 # Builds into build-bench/ (or $BENCH_BUILD_DIR) at -O2, the level the
 # plain code is compared at.  Not part of the tests: nothing here asserts
-# a time.  One thread throughout (Octave's BLAS too).
+# a time.  One thread, pinned to one CPU, throughout (Octave's BLAS too),
+# but for the rows of threads, which take every CPU the run may use.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD_DIR:-$root/build-bench}
@@ -54,12 +58,15 @@ echo
 cd "$results"
 octave=(octave-cli -q -H --no-window-system --path "$build/plugins" --path "$root/bench")
 "${pin[@]}" "${octave[@]}" --eval "octave_bench('$results/octave_bench.csv', 12, $last, $enumerated)"
-"${octave[@]}" --eval "plot_benchmarks('$results/exact_bench.csv', '$results/octave_bench.csv', '$results/benchmarks.png')"
 echo
-echo "Figures in $results (exact_bench.csv, octave_bench.csv, sampler_bench.txt), plot in $results/benchmarks.png"
+"$build/exact_bench" --threads-at "$last" --threads-only --threads-sweep 12 "$last" --csv "$results/exact_threads.csv"
+"${octave[@]}" --eval "plot_benchmarks('$results/exact_bench.csv', '$results/octave_bench.csv', '$results/exact_threads.csv', '$results/benchmarks.png')"
+echo
+echo "Figures in $results (exact_bench.csv, octave_bench.csv, exact_threads.csv, sampler_bench.txt), plot in $results/benchmarks.png"
 if [ "$record" = yes ]; then
   cp "$results/exact_bench.csv" "$root/doc/benchmarks.csv"
   cp "$results/octave_bench.csv" "$root/doc/benchmarks_octave.csv"
+  cp "$results/exact_threads.csv" "$root/doc/benchmarks_threads.csv"
   cp "$results/benchmarks.png" "$root/doc/benchmarks.png"
   cp "$results/sampler_bench.txt" "$root/doc/benchmarks_samplers.txt"
   echo "Recorded in $root/doc"

@@ -47,7 +47,7 @@ else()
     # platform's own call, chosen in core/thread_policy.cpp
     "^(pthread_[a-z_]+|sched_yield|sched_getaffinity|__sched_cpucount)$"
     # The C++ standard library: names in std, its type information, new and delete
-    "^_Z(NSt|St|TISt|TINSt|TVN10__cxxabiv|n[wa]|d[la])[A-Za-z0-9_]*$"
+    "^_Z(NSt|St|TISt|TINSt|TVNSt|TVN10__cxxabiv|n[wa]|d[la])[A-Za-z0-9_]*$"
     # Octave's interrupt flag and handler, read by Octave builds only
     "^(octave_signal_caught|octave_handle_signal)$"
     # The C++ runtime and the loader's hooks

@@ -177,8 +177,10 @@ TEST_P(ExactKernelsBySize, SameBitsAsPlainOnEveryThreadCount)
     const int n = GetParam();
     const int forms[] = {logZOnly, withTable, withMoments};
     const Flavour flavour = allFlavours[n % 6];
+    // The rescue (frustrated, n = 17 and 23) comes with logZ alone: two
+    // plain passes of the derivatives at n = 23 take minutes under ASan.
     expectEveryKernelMatchesPlain(specialModel(n, flavour, 7u * static_cast<unsigned>(n)),
-                                  "n = " + std::to_string(n) + ", " + flavourName(flavour), forms[n % 3]);
+                                  "n = " + std::to_string(n) + ", " + flavourName(flavour), forms[(n + 1) % 3]);
 }
 
 INSTANTIATE_TEST_SUITE_P(FifteenToTwentyFourSpins, ExactKernelsBySize, testing::Range(15, 25));
