@@ -725,8 +725,9 @@ void addMomentsFast(void* area, std::int32_t n, int workers, int g, std::uint64_
         for (std::ptrdiff_t k = lowest; k < m; ++k)
             for (std::ptrdiff_t t = 0; t < leafStates; ++t)
                 group.rowSign[t * ld + k] = static_cast<double>(group.spins[k]);
+        const double* leafWeights = weights + leafStates * leaf;
         for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-            group.weight[t] = weights[leafStates * leaf + t];
+            group.weight[t] = leafWeights[t];
         leafMoments<Ops>(c, group, shape, diagonalSum);
     }
     Ops::store(group.diagonalSum, diagonalSum);

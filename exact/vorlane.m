@@ -37,13 +37,35 @@ function varargout = vorlane(varargin)
 %
 %   Reproducibility
 %     The result is a fixed function of the bits of W and b: the same bits
-%     on every run and every machine built with these flags.  Nothing is
-%     random and nothing is kept between calls.
+%     on every run, on every machine built with these flags and for every
+%     number of threads.  Nothing is random and nothing is kept between
+%     calls.
+%
+%   Threads
+%     A call uses every CPU the process may run on, at most the value of the
+%     environment variable ISINGMEX_THREADS when it is set; small models run
+%     on the calling thread alone.  Every thread ends with the call.
+%
+%   Interrupting
+%     In Octave, Ctrl-C ends a running call within milliseconds (measured:
+%     under 0.05 s), frees what it took, assigns no output, and the next call
+%     works.  MATLAB offers a MEX file no documented way to see Ctrl-C: there
+%     a call runs to its end.
 %
 %   Limits
-%     The cost is 2^n * n^2 operations: n = 20 takes about 0.3 s (0.7 s
-%     with the derivatives) on a current PC, each further spin doubles it.  The table needs 2^n doubles
-%     (8 MiB at n = 20, 8 GiB at n = 30) and exists only for n <= 30.
+%     The cost is 2^n * n^2 operations, most of them shared between states;
+%     each further spin doubles the time.  Measured from Octave 7.3 on a
+%     15-CPU AMD EPYC (Zen 3) virtual machine shared with other work, best
+%     of two, on every CPU / on one thread (ISINGMEX_THREADS=1):
+%       n = 20   logZ 0.005 s / 0.010 s   derivatives 0.011 s / 0.028 s
+%       n = 24   logZ 0.035 s / 0.17 s    derivatives 0.15 s  / 0.54 s
+%       n = 28   logZ 0.61 s  / 2.9 s     derivatives 2.3 s   / 10.8 s
+%     The table holds 2^n doubles (8 MiB at n = 20, 8 GiB at n = 30) and
+%     exists only for n <= 30.  Octave copies a result when the call
+%     returns, so [logZ, table] needs twice the table at its peak (measured:
+%     1.0 GiB more than Octave alone for the 512 MiB table of n = 26;
+%     16 GiB at n = 30).  Beyond its results a call takes O(n^2) memory and
+%     about 130 KiB per thread.
 %     Models whose every state weight would underflow are handled: logZ
 %     stays finite.
 %
@@ -55,6 +77,7 @@ function varargout = vorlane(varargin)
 %     Matrix W is not square
 %     Vector b is not the same dimension of W
 %     Too many spins for the table: n must be at most 30
+%     ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)
 %     Insufficient memory
 %
 %   Example
