@@ -40,4 +40,7 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
 
     const MomentSums moments = createMomentResults(&plhs[DW_OUT], &plhs[DB_OUT], n);
     gibbsSample({n, W, b}, P1, nsamples, nsweeps, spins.get(), moments);
+    spins.release();
+    warnIfNotACount(samples, nsamplesNotACount);
+    warnIfNotACount(sweeps, nsweepsNotACount);
 }

@@ -38,4 +38,6 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
 
     const MomentSums moments = createMomentResults(&plhs[DW_OUT], &plhs[DB_OUT], n);
     importanceSample({n, W, b}, P1, nsamples, spins.get(), moments);
+    spins.release();
+    warnIfNotACount(samples, nsamplesNotACount);
 }
