@@ -58,6 +58,16 @@ inline void warn(const char* mnemonic, const char* text)
 }
 inline void warn(const ListedMessage& warning) { warn(warning.mnemonic, warning.text); }
 
+// The same for a listed warning whose text is a printf format for figures
+// of the call (numbers only, say the effective sample size): the host
+// formats it, so no buffer of ours is needed.
+template <typename... Figures>
+inline void warnWithFigures(const ListedMessage& warning, Figures... figures)
+{
+    const MessageIdentifier id(mexFunctionName(), warning.mnemonic);
+    mexWarnMsgIdAndTxt(id.text(), warning.text, figures...);
+}
+
 inline bool isRealDouble(const mxArray* a)
 {
     return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
