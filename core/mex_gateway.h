@@ -68,6 +68,13 @@ inline void warnWithFigures(const ListedMessage& warning, Figures... figures)
     mexWarnMsgIdAndTxt(id.text(), warning.text, figures...);
 }
 
+// The call has `expected` arguments, or it fails with `usage`.
+inline void requireArgumentCount(int nrhs, int expected, const char* usage)
+{
+    if (nrhs != expected)
+        fail(usage);
+}
+
 inline bool isRealDouble(const mxArray* a)
 {
     return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
@@ -188,22 +195,35 @@ private:
     fail(message);
 }
 
-// The samplers' calling convention, [DW Db] = NAME(W, b, nsamples, P1, ...):
-// the checks both make, in the order both make them.
-inline void requireSamplerResults(int nlhs)
+// The samplers' calling convention, [DW Db] = NAME(W, b, nsamples, P1, ...),
+// and the checks both make, in the order both make them.
+enum SamplerResultSlot { SAMPLER_DW_OUT, SAMPLER_DB_OUT, SAMPLER_RESULTS };
+
+struct SamplerArguments {
+    const double* W;
+    const double* b;
+    double nsamples;  // as given: it becomes a count once the spin buffer is held
+    const double* P1;
+};
+
+// Checks the result count, then the classes of W, b, nsamples and P1.
+inline SamplerArguments samplerArguments(int nlhs, const mxArray* W, const mxArray* b, const mxArray* nsamples,
+                                         const mxArray* P1)
 {
-    if (nlhs != 2)
+    if (nlhs != SAMPLER_RESULTS)
         fail("Two output argument expected");
+    // Braced initialisers run in order: the checks keep theirs.
+    return {couplingsArgument(W), fieldsArgument(b), realScalar(nsamples, "nsamples must be a real number"),
+            realDoubleData(P1, "Vector P1 must be a real double array")};
 }
-inline double sampleCountArgument(const mxArray* nsamples)
+
+// DW and Db of n spins, created into the samplers' result slots.
+inline MomentSums createSamplerResults(mxArray* plhs[], std::int32_t n)
 {
-    return realScalar(nsamples, "nsamples must be a real number");
+    return createMomentResults(&plhs[SAMPLER_DW_OUT], &plhs[SAMPLER_DB_OUT], n);
 }
-inline const double* probabilitiesArgument(const mxArray* P1)
-{
-    return realDoubleData(P1, "Vector P1 must be a real double array");
-}
-// Checked once the spin buffer is held, hence its release.
+
+// P1 has n elements.  Checked once the spin buffer is held, hence its release.
 inline void requireProbabilitiesOrder(SpinBuffer& spins, const mxArray* P1, std::int32_t n)
 {
     if (elementCount(P1) != static_cast<std::size_t>(n))

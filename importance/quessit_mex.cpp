@@ -14,30 +14,23 @@ using namespace ising::gateway;
 namespace {
 
 enum ArgumentSlot { W_IN, B_IN, NSAMPLES_IN, P1_IN, ARGUMENT_COUNT };
-enum ResultSlot { DW_OUT, DB_OUT };
 
 }  // namespace
 
-extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
-                                             const mxArray* prhs[])
+extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     static bool loaded = false;
     seedOnce(loaded);
 
-    if (nrhs != ARGUMENT_COUNT)
-        fail("Four input arguments expected");
-    requireSamplerResults(nlhs);
-    const double* W = couplingsArgument(prhs[W_IN]);
-    const double* b = fieldsArgument(prhs[B_IN]);
-    const double samples = sampleCountArgument(prhs[NSAMPLES_IN]);
-    const double* P1 = probabilitiesArgument(prhs[P1_IN]);
+    requireArgumentCount(nrhs, ARGUMENT_COUNT, "Four input arguments expected");
+    const SamplerArguments in = samplerArguments(nlhs, prhs[W_IN], prhs[B_IN], prhs[NSAMPLES_IN], prhs[P1_IN]);
     const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
     SpinBuffer spins(n);
-    const std::int32_t nsamples = countFromDouble(samples);
+    const std::int32_t nsamples = countFromDouble(in.nsamples);
     requireProbabilitiesOrder(spins, prhs[P1_IN], n);
 
-    const MomentSums moments = createMomentResults(&plhs[DW_OUT], &plhs[DB_OUT], n);
-    importanceSample({n, W, b}, P1, nsamples, spins.get(), moments);
+    const MomentSums moments = createSamplerResults(plhs, n);
+    importanceSample({n, in.W, in.b}, in.P1, nsamples, spins.get(), moments);
     spins.release();
-    warnIfNotACount(samples, nsamplesNotACount);
+    warnIfNotACount(in.nsamples, nsamplesNotACount);
 }

@@ -66,6 +66,7 @@
 %!test
 %! W = [0 0.5 -0.25; 0.5 0 1; -0.25 1 0];  b = [0.1; -0.2; 0.3];  P1 = [0.3 0.5 0.8];
 %! state = warning ();
+%! warning ("on", "quiet");   # recorded by lastwarn, not shown
 %! unwind_protect
 %!   for i = 1:rows (warns)
 %!     [name, code, mnemonic, text] = warns{i,:};
@@ -123,12 +124,7 @@
 
 ## The README's tables against the calls above.
 %!test
-%! folder = fileparts (which ("run_plugin_tests"));
-%! while (! isfile (fullfile (folder, "README.md")))
-%!   assert (! strcmp (folder, fileparts (folder)), "no README.md above the tests");
-%!   folder = fileparts (folder);
-%! endwhile
-%! lines = strsplit (fileread (fullfile (folder, "README.md")), "\n");
+%! lines = strsplit (fileread (fullfile (source_root (), "README.md")), "\n");
 %! first = @(s) strsplit (s, "\n"){1};
 %! tables = struct ("error", {{}}, "warning", {{}});
 %! section = false;
@@ -145,6 +141,7 @@
 %!   if (strcmp (cells{1}, "mnemonic"))
 %!     kind = cells{2};
 %!     plugins = cells(3:end-1);
+%!     assert (isequal (sort (plugins), sort (plugin_names ())), "the plug-ins of the %s table", kind);
 %!   elseif (any (cells{1} == "`"))
 %!     code = regexp (cells(1:2), "`([^`]*)`", "tokens", "once");
 %!     tables.(kind)(end+1,:) = {code{1}{1}, code{2}{1}, plugins(strcmp (cells(3:end-1), "✓"))};
