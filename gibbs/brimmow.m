@@ -21,15 +21,15 @@ function varargout = brimmow(varargin)
 %               toward zero (3.7 runs 3).  Below 1 no chain runs: the
 %               results are NaN (0/0), or -0 for nsamples of -1 or below.
 %               NaN, +-Inf and values whose truncation does not fit a
-%               32-bit integer (beyond +-2^31) are read as 0, so the results
-%               are NaN, and the call warns so, with the identifier
-%               isingmex:brimmow:nsamplesNotACount.
+%               32-bit integer (2^31 and up, -2^31 - 1 and below) are read
+%               as 0, so the results are NaN, and the call warns so, with
+%               the identifier isingmex:brimmow:nsamplesNotACount.
 %     P1        real double array of n probabilities, any shape: P1(j) is
 %               the probability that spin j starts a chain at +1.
 %     nsweeps   sweeps per chain, truncated toward zero; below 1 every
 %               chain ends where it started, so the results are means over
-%               draws from P1 alone.  NaN, +-Inf and values beyond +-2^31
-%               are read as 0, with the warning
+%               draws from P1 alone.  NaN, +-Inf and values out of the
+%               32-bit range are read as 0, with the warning
 %               isingmex:brimmow:nsweepsNotACount.
 %
 %   Outputs

@@ -16,9 +16,9 @@ function varargout = quessit(varargin)
 %     nsamples  number of samples; its first element is read and truncated
 %               toward zero (3.7 draws 3).  Below 1 nothing is drawn and
 %               every result is NaN (0/0).  NaN, +-Inf and values whose
-%               truncation does not fit a 32-bit integer (beyond +-2^31)
-%               are read as 0 too, and the call warns so, with the
-%               identifier isingmex:quessit:nsamplesNotACount.
+%               truncation does not fit a 32-bit integer (2^31 and up,
+%               -2^31 - 1 and below) are read as 0 too, and the call warns
+%               so, with the identifier isingmex:quessit:nsamplesNotACount.
 %     P1        real double array of n proposal probabilities, any shape;
 %               P1(j) is the probability that spin j is +1.  Keep every
 %               P1(j) strictly between 0 and 1: a state the proposal
