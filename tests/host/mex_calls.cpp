@@ -71,21 +71,29 @@ void requireCall(const char* what)
         std::abort();
     }
 }
-
-[[noreturn]] void endCallWithId(const char* identifier, const std::string& message)
+// Ends the call whose error the state already holds.  Nothing with a
+// destructor may be alive in the frames that longjmp leaves, here or in
+// the callers below.
+[[noreturn]] void endCallWithError()
 {
     HostState& state = host();
-    requireCall(("error call (" + message + ")").c_str());
-    state.lastError = message;
-    state.lastErrorId = identifier;
+    if (!state.inCall) {
+        std::fprintf(stderr, "stand-in host: error call outside a call: %s\n", state.lastError.c_str());
+        std::abort();
+    }
     state.inCall = false;
     if (state.endMode == MEXHOST_END_BY_LONGJMP)
         std::longjmp(state.jump, 1);
     throw CallEnded{};
 }
 
-// How libmx ends a call: the host's own errors carry no identifier of ours.
-[[noreturn]] void endCall(const char* message) { endCallWithId("", message); }
+// How libmx ends a call, and mexErrMsgTxt: no identifier.
+[[noreturn]] void endCall(const char* message)
+{
+    host().lastError = message;
+    host().lastErrorId.clear();
+    endCallWithError();
+}
 
 // The modules under Octave are compiled against Octave's mex.h, whose
 // mxArray is another type of the same layout, so a call through our pointer
@@ -124,15 +132,16 @@ MEXHOST_CALLS_FOREIGN_TYPES int runModule(MexFunction f, int nlhs, mxArray** plh
 
 extern "C" void mexErrMsgTxt(const char* text) { endCall(text); }
 
-// The message is formatted before the jump: nothing with a destructor may
-// live in this frame when longjmp leaves it.
+// The message is formatted straight into the state: no temporary of this
+// frame is alive when longjmp leaves it.
 extern "C" void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
     host().lastError = formatted(format, args);
     va_end(args);
-    endCallWithId(identifier, host().lastError);
+    host().lastErrorId = identifier;
+    endCallWithError();
 }
 
 extern "C" void mexWarnMsgIdAndTxt(const char* identifier, const char* format, ...)
