@@ -11,8 +11,9 @@
 // same condition as one already here (each plug-in's own usage text is its
 // argumentCount).
 //
-// Host-free: plain text, no allocation (a host may leave a call by a jump
-// that runs no destructor, so identifiers are built in caller's buffers).
+// Host-free: plain text and no allocation.  A host may leave a call by a
+// jump that runs no destructor, so an identifier is built in place, on the
+// stack of the call that raises it.
 #ifndef ISING_CORE_MESSAGES_H
 #define ISING_CORE_MESSAGES_H
 
