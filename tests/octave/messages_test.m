@@ -45,8 +45,9 @@
 %!   "brimmow", "[DW, Db] = brimmow (W, b, 9, P1, N);", "nsweepsNotACount", ...
 %!     "nsweeps is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions"
 %! };
-%! ## What no call from Octave can make: the host tests show it.
-%! hostonly = {"outOfMemory"};
+%! ## What no call from Octave can make: the host tests show the first, and
+%! ## Octave ends an interrupted call its own way.
+%! hostonly = {"outOfMemory", "interrupted"};
 
 %!test
 %! for i = 1:rows (errors)
@@ -109,13 +110,15 @@
 %!   warning (state);
 %! end_unwind_protect
 
-## Each plug-in's help lists its errors' mnemonics beside their texts and
-## names the identifiers of its warnings.
+## Each plug-in's help lists its errors' mnemonics beside their texts (a
+## long text may go on over the next lines) and names the identifiers of
+## its warnings.
 %!test
+%! flat = @(s) regexprep (s, '\s+', " ");
 %! for i = 1:rows (errors)
 %!   [name, ~, mnemonic, text] = errors{i,:};
-%!   pattern = [mnemonic " +" regexptranslate("escape", strsplit (text, "\n"){1})];
-%!   assert (! isempty (regexp (help (name), pattern, "once")), "help %s: %s", name, mnemonic);
+%!   listed = [mnemonic " " flat(strsplit (text, "\n"){1})];
+%!   assert (! isempty (strfind (flat (help (name)), listed)), "help %s: %s", name, mnemonic);
 %! endfor
 %! for i = 1:rows (warns)
 %!   [name, ~, mnemonic] = warns{i,:};
