@@ -125,7 +125,11 @@ struct MomentPlan;
 // for group 0), kept here between the runs of leaves whoever adds them.
 struct MomentGroup {
     double* columnAddend; // 16 x n: s_j (w 0.5) of leaf state t, for the group's columns
-    double* rowSign;      // 16 x ld: s_k of leaf state t (padding rows +1)
+    double* rowSign;      // 16 x ld: s_k of leaf state t (padding rows +1); of the
+                          // vectors of prefix rows alone, only row t = 0 is read
+    double* prefixSign;   // ld: s_k for prefix rows, 0 for the others
+    double* straddleSign; // 16 x 4: of the vector holding the last prefix row and
+                          // leaf rows, 0 for its prefix rows, rowSign's elsewhere
     double* upper;        // ld x n: DW(k,j), k <= j, in whole vectors down column j
     double* dbSum;        // ld: Db
     double* diagonal;     // n: DW(j,j) on entry
@@ -165,6 +169,8 @@ inline MomentGroup layOutMomentGroup(ScratchCarver& carve, const KernelShape& sh
     MomentGroup g;
     g.columnAddend = carve.take<double>(leafStates * n);
     g.rowSign = carve.take<double>(leafStates * ld);
+    g.prefixSign = carve.take<double>(ld);
+    g.straddleSign = carve.take<double>(leafStates * lanes);
     g.upper = carve.take<double>(ld * n);
     g.dbSum = carve.take<double>(ld);
     g.diagonal = carve.take<double>(n);
@@ -440,22 +446,24 @@ struct MomentPlan {
 };
 
 // How many of column j's first blocks go with those of its neighbour in a
-// pair (columns 2i and 2i+1, both before `end`): the prefix-row blocks both
-// have, in fours.
-inline std::ptrdiff_t pairedBlocks(std::ptrdiff_t j, std::ptrdiff_t end, std::ptrdiff_t prefixBlocks,
-                                   bool pairColumns)
+// pair (columns 2i and 2i+1, both in the group's columns first..end-1): the
+// prefix-row blocks both have, in fours.
+inline std::ptrdiff_t pairedBlocks(std::ptrdiff_t j, std::ptrdiff_t first, std::ptrdiff_t end,
+                                   std::ptrdiff_t prefixBlocks, bool pairColumns)
 {
-    const std::ptrdiff_t first = j - j % 2;
-    if (!pairColumns || first + 1 >= end)
+    const std::ptrdiff_t even = j - j % 2;
+    if (!pairColumns || even < first || even + 1 >= end)
         return 0;
-    const std::ptrdiff_t blocks = first / lanes + 1;
+    const std::ptrdiff_t blocks = even / lanes + 1;
     const std::ptrdiff_t common = blocks < prefixBlocks ? blocks : prefixBlocks;
     return common / 4 * 4;
 }
 
-// The columns of group g of `groups`: cut at even columns so that a pair
-// stays in one group, with about as many blocks in each group.  Group 0
-// also holds Db, counted as ld/4 blocks before column 0.
+// The columns of group g of `groups`, with about as many blocks in each
+// group (group 0 also holds Db, counted as ld/4 blocks before column 0).
+// A group's chain of additions is the longest thing one thread must do in
+// order, so the cut is by column, not by pair: a pair cut in two is only
+// two columns added apart.
 inline void groupColumns(const KernelShape& shape, int groups, int g, std::ptrdiff_t& first, std::ptrdiff_t& end)
 {
     const std::ptrdiff_t n = shape.n;
@@ -471,11 +479,9 @@ inline void groupColumns(const KernelShape& shape, int groups, int g, std::ptrdi
         std::ptrdiff_t j = 0;
         while (j < n && before * groups < total * k) {
             before += j / lanes + 1;
-            if (j + 1 < n)
-                before += (j + 1) / lanes + 1;
-            j += 2;
+            ++j;
         }
-        return j < n ? j : n;
+        return j;
     };
     first = cut(g);
     end = cut(g + 1);
@@ -489,7 +495,7 @@ inline MomentPlan planMoments(const MomentGroup& group, const KernelShape& shape
     std::ptrdiff_t pairCount = 0, prefixRowCount = withDb ? prefixBlocks : 0;  // Db's prefix-row blocks
     for (std::ptrdiff_t j = firstColumn; j < endColumn; ++j) {
         const std::ptrdiff_t blocks = j / lanes + 1;
-        const std::ptrdiff_t paired = pairedBlocks(j, endColumn, prefixBlocks, pairColumns);
+        const std::ptrdiff_t paired = pairedBlocks(j, firstColumn, endColumn, prefixBlocks, pairColumns);
         if (j % 2 == 0)
             pairCount += paired / 4;
         prefixRowCount += (blocks < prefixBlocks ? blocks : prefixBlocks) - paired;
@@ -506,7 +512,7 @@ inline MomentPlan planMoments(const MomentGroup& group, const KernelShape& shape
             leafRowBlocks[l++] = block;
     };
     for (std::ptrdiff_t j = firstColumn; j < endColumn; ++j) {
-        const std::ptrdiff_t paired = pairedBlocks(j, endColumn, prefixBlocks, pairColumns);
+        const std::ptrdiff_t paired = pairedBlocks(j, firstColumn, endColumn, prefixBlocks, pairColumns);
         if (j % 2 == 0)
             for (std::ptrdiff_t b = 0; b < paired; b += 4)
                 pairs[p++] = {group.upper + j * ld + lanes * b, group.rowSign + lanes * b,
@@ -623,9 +629,14 @@ inline void prepareMomentGroup(const LeafConstants& c, const MomentGroup& group,
     }
     for (std::ptrdiff_t k = 0; k < ld; ++k) {
         group.dbSum[k] = k < n ? moments.Db[k] : 0.0;
+        group.prefixSign[k] = 0.0;
         for (std::ptrdiff_t t = 0; t < leafStates; ++t)
             group.rowSign[t * ld + k] = (k >= m && k < n) ? c.leafSign[leafStates * (k - m) + t] : 1.0;
     }
+    const std::ptrdiff_t straddle = m / lanes * lanes;
+    for (std::ptrdiff_t t = 0; t < leafStates; ++t)
+        for (std::ptrdiff_t l = 0; l < lanes; ++l)
+            group.straddleSign[lanes * t + l] = straddle + l < m ? 0.0 : group.rowSign[t * ld + straddle + l];
     for (std::ptrdiff_t l = 0; l < lanes; ++l)
         group.diagonalSum[l] = 0.0;
     std::ptrdiff_t first = 0, end = 0;
@@ -707,13 +718,35 @@ double weighLeavesFast(void* area, const IsingModel& model, double shift, int wo
                : weighLeavesWith<Ops, false, false>(c, w, shape, model, shift, first, count, weights, sum);
 }
 
+// The signs of prefix rows lowest..m-1, which the enumerator just changed,
+// written a vector at a time (a vector load of scalar stores would wait for
+// each of them): row 0 alone of the vectors of prefix rows, every row of
+// the vector shared with leaf rows (its prefix signs plus the others, one
+// of each pair being 0, which is exact).
+template <class Ops>
+void updatePrefixSigns(const MomentGroup& group, const KernelShape& shape, std::ptrdiff_t lowest)
+{
+    const std::ptrdiff_t m = shape.m, ld = shape.ld;
+    for (std::ptrdiff_t k = lowest; k < m; ++k)
+        group.prefixSign[k] = static_cast<double>(group.spins[k]);
+    for (std::ptrdiff_t v = lowest / lanes * lanes; v < m; v += lanes) {
+        const typename Ops::V prefix = Ops::load(group.prefixSign + v);
+        if (v + lanes <= m) {
+            Ops::store(group.rowSign + v, prefix);
+        } else {
+            for (std::ptrdiff_t t = 0; t < leafStates; ++t)
+                Ops::store(group.rowSign + t * ld + v, Ops::add(prefix, Ops::load(group.straddleSign + lanes * t)));
+        }
+    }
+}
+
 template <class Ops>
 void addMomentsFast(void* area, std::int32_t n, int workers, int g, std::uint64_t first, std::uint64_t count,
                     const double* weights)
 {
     const ScratchMap map(area, n);
     const KernelShape& shape = map.shape();
-    const std::ptrdiff_t m = shape.m, ld = shape.ld;
+    const std::ptrdiff_t m = shape.m;
     const LeafConstants c = map.constants();
     const MomentGroup group = map.group(workers, g);
     StateEnumerator prefix = enumeratorAtLeaf(group.spins, m, first);
@@ -722,12 +755,12 @@ void addMomentsFast(void* area, std::int32_t n, int workers, int g, std::uint64_
     for (std::uint64_t leaf = 0; leaf < count; ++leaf) {
         if (leaf > 0)
             lowest = nextStateLowestChange(prefix);
-        for (std::ptrdiff_t k = lowest; k < m; ++k)
-            for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-                group.rowSign[t * ld + k] = static_cast<double>(group.spins[k]);
+        updatePrefixSigns<Ops>(group, shape, lowest);
+        // Copied a vector at a time: the blocks read them so, and a vector
+        // load of four scalar stores would wait for all of them.
         const double* leafWeights = weights + leafStates * leaf;
-        for (std::ptrdiff_t t = 0; t < leafStates; ++t)
-            group.weight[t] = leafWeights[t];
+        for (std::ptrdiff_t v = 0; v < lanes; ++v)
+            Ops::store(group.weight + lanes * v, Ops::load(leafWeights + lanes * v));
         leafMoments<Ops>(c, group, shape, diagonalSum);
     }
     Ops::store(group.diagonalSum, diagonalSum);

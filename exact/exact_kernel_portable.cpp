@@ -18,7 +18,7 @@ std::size_t exactKernelScratchBytes(std::int32_t n, int workers, int groups)
     return ScratchMap(nullptr, n).bytes(workers, groups);
 }
 
-int exactKernelMostGroups(std::int32_t n) { return (n + 1) / 2; }
+int exactKernelMostGroups(std::int32_t n) { return n; }
 
 const ExactKernel* exactKernelPortable() { return &portableKernel; }
 

@@ -61,8 +61,8 @@ struct ExactKernel {
 // and so many workers and moment groups, including the slack to align it.
 std::size_t exactKernelScratchBytes(std::int32_t n, int workers, int groups);
 
-// The moment groups a pass may cut n spins' sums into: no more groups than
-// pairs of columns (one more for Db).
+// The moment groups a pass may cut n spins' sums into: one per column of DW
+// at most.
 int exactKernelMostGroups(std::int32_t n);
 
 // The kernel built for `target`, or null when this build has none for it

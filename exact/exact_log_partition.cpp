@@ -93,7 +93,7 @@ struct KernelScratch {
     int groups = 0;
     int slotCount = 0;
     std::uint64_t chunkLeaves = 0;
-    std::uint64_t chunkStates = 0;
+    std::size_t chunkStates = 0;  // at most 4096
     void* area = nullptr;
     double* ring = nullptr;  // slotCount chunks of weights; null when the weights go to a table
     Slot* slots = nullptr;
@@ -118,7 +118,7 @@ struct KernelScratch {
         groups = withMoments ? std::min(threads, exactKernelMostGroups(n)) : 0;
         const std::uint64_t leaves = std::uint64_t{1} << (n - 4);
         chunkLeaves = std::min(largestChunkLeaves, std::max<std::uint64_t>(1, leaves / fewestChunks));
-        chunkStates = chunkLeaves * leafStateCount;
+        chunkStates = static_cast<std::size_t>(chunkLeaves * leafStateCount);
         slotCount = std::max(2, slotsPerThread * threads);
         area = std::malloc(exactKernelScratchBytes(n, workers, groups));
         if (!withTable)
@@ -179,8 +179,8 @@ private:
     double* weightsOf(std::uint64_t chunk) const
     {
         if (table_)
-            return table_ + chunk * s_.chunkStates;
-        return s_.ring + (chunk % static_cast<std::uint64_t>(s_.slotCount)) * s_.chunkStates;
+            return table_ + static_cast<std::size_t>(chunk) * s_.chunkStates;  // a table fits memory
+        return s_.ring + static_cast<std::size_t>(chunk % static_cast<std::uint64_t>(s_.slotCount)) * s_.chunkStates;
     }
 
     Slot& slotOf(std::uint64_t chunk) const { return s_.slots[chunk % static_cast<std::uint64_t>(s_.slotCount)]; }
@@ -217,7 +217,7 @@ private:
     {
         // The same chain as weighNextChunk's, on weights already made.
         double S = S_;
-        for (std::uint64_t i = 0; i < s_.chunkStates; ++i)
+        for (std::size_t i = 0; i < s_.chunkStates; ++i)
             S = S + w[i];
         S_ = S;
         // The first chunk holding the largest energy keeps it, as the plain
