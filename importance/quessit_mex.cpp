@@ -4,7 +4,7 @@
 #include "importance_sampler.h"
 #include "ising_model.h"
 #include "mex_gateway.h"
-#include "spin_draw.h"
+#include "sample_count.h"
 
 #include <cstdint>
 
@@ -15,14 +15,14 @@ namespace {
 
 enum ArgumentSlot { W_IN, B_IN, NSAMPLES_IN, P1_IN, ARGUMENT_COUNT };
 enum ResultSlot { DW_OUT, DB_OUT, RESULT_COUNT };
-
 }  // namespace
 
 extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                                              const mxArray* prhs[])
 {
-    static bool loaded = false;
-    seedOnce(loaded);
+    static SamplerSession session;
+    announceAndSeed(session, SamplerModule::quessit);
+    const int threads = callThreadsOrFail();
 
     if (nrhs != ARGUMENT_COUNT)
         fail("Four input arguments expected");
@@ -49,5 +49,8 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     }
 
     const MomentSums moments{n, createResult(&plhs[DW_OUT], order, order), createResult(&plhs[DB_OUT], order, 1)};
-    importanceSample({n, W, b}, P1, nsamples, spins.get(), moments);
+    CallControl control(&hostInterruptPending);
+    const SamplerRun run{nextCallStreams(session, SamplerModule::quessit), threads, &control};
+    if (!importanceSample({n, W, b}, P1, nsamples, run, spins.get(), moments))
+        endInterruptedReleasing(spins, plhs, RESULT_COUNT);
 }
