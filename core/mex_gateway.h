@@ -2,9 +2,12 @@
 // argument checks and conversions that return borrowed pointers, result
 // arrays created straight into their slots, the spin buffer of a call, and
 // the one way a call fails.  This is the only place that includes mex.h.
+// The checks and messages that more than one plug-in makes stand here once;
+// each gateway calls them in its own fixed order.
 #ifndef ISING_CORE_MEX_GATEWAY_H
 #define ISING_CORE_MEX_GATEWAY_H
 
+#include "ising_model.h"
 #include "mex.h"
 #include "sampler_stream.h"
 #include "thread_policy.h"
@@ -80,6 +83,37 @@ inline void createScalarResult(mxArray** slot, double value)
     *slot = mxCreateDoubleScalar(value);
 }
 
+// The model's arguments, W (n x n) and b (n elements).
+inline const double* couplingsArgument(const mxArray* W)
+{
+    return realDoubleData(W, "Matrix W must be a real double array");
+}
+inline const double* fieldsArgument(const mxArray* b)
+{
+    return realDoubleData(b, "Vector b must be a real double array");
+}
+
+// The number of spins n that W and b agree on, or the call fails.  A real
+// full W of more than 2^31 rows cannot be held, so n fits.
+inline std::int32_t modelOrder(const mxArray* W, const mxArray* b)
+{
+    const std::size_t order = rowCount(W);
+    if (columnCount(W) != order)
+        fail("Matrix W is not square");
+    if (elementCount(b) != order)
+        fail("Vector b is not the same dimension of W");
+    return static_cast<std::int32_t>(order);
+}
+
+// DW (n x n) and Db (n x 1), zero-filled, created into their slots.
+inline MomentSums createMomentResults(mxArray** dwSlot, mxArray** dbSlot, std::int32_t n)
+{
+    const std::size_t order = static_cast<std::size_t>(n);
+    double* DW = createResult(dwSlot, order, order);
+    double* Db = createResult(dbSlot, order, 1);
+    return {n, DW, Db};
+}
+
 // What a sampling module keeps between calls, and nothing more: whether it
 // has announced itself since it was loaded, its seed, and its calls so far.
 // The entry point holds it in a function static, so unloading the module
@@ -120,21 +154,23 @@ inline CallStreams nextCallStreams(SamplerSession& session, SamplerModule module
     return {session.seed, module, session.calls++};
 }
 
-// The spin buffer of one call: n zero-filled 32-bit spins from calloc,
-// released when the call ends, by whatever path.  One entry is requested
-// for n = 0, so an empty model does not depend on calloc(0).
+// The spin buffer of one call: n zero-filled 32-bit spins from calloc, or
+// the call fails.  Released when the call ends, by whatever path that
+// unwinds; see failReleasing for the others.  One entry is requested for
+// n = 0, so an empty model does not depend on calloc(0).
 class SpinBuffer {
 public:
     explicit SpinBuffer(std::int32_t n)
         : spins_(static_cast<std::int32_t*>(
               std::calloc(n > 0 ? static_cast<std::size_t>(n) : 1, sizeof(std::int32_t))))
     {
+        if (!spins_)
+            fail("Insufficient memory");
     }
     ~SpinBuffer() { release(); }
     SpinBuffer(const SpinBuffer&) = delete;
     SpinBuffer& operator=(const SpinBuffer&) = delete;
 
-    explicit operator bool() const { return spins_ != nullptr; }
     std::int32_t* get() const { return spins_; }
     void release()
     {
@@ -145,6 +181,37 @@ public:
 private:
     std::int32_t* spins_;
 };
+
+// Fails a call that holds its spin buffer.  A host may end the call by
+// jumping back into itself, which runs no destructor: the buffer is
+// released first, so that it is not lost there.
+[[noreturn]] inline void failReleasing(SpinBuffer& spins, const char* message)
+{
+    spins.release();
+    fail(message);
+}
+
+// The samplers' calling convention, [DW Db] = NAME(W, b, nsamples, P1, ...):
+// the checks both make, in the order both make them.
+inline void requireSamplerResults(int nlhs)
+{
+    if (nlhs != 2)
+        fail("Two output argument expected");
+}
+inline double sampleCountArgument(const mxArray* nsamples)
+{
+    return realScalar(nsamples, "nsamples must be a real number");
+}
+inline const double* probabilitiesArgument(const mxArray* P1)
+{
+    return realDoubleData(P1, "Vector P1 must be a real double array");
+}
+// Checked once the spin buffer is held, hence its release.
+inline void requireProbabilitiesOrder(SpinBuffer& spins, const mxArray* P1, std::int32_t n)
+{
+    if (elementCount(P1) != static_cast<std::size_t>(n))
+        failReleasing(spins, "Vector P1 is not the same dimension of W");
+}
 
 // The threads this call may use; a bad ISINGMEX_THREADS ends the call.
 inline int callThreadsOrFail()

@@ -15,6 +15,7 @@ namespace {
 
 enum ArgumentSlot { W_IN, B_IN, NSAMPLES_IN, P1_IN, NSWEEPS_IN, ARGUMENT_COUNT };
 enum ResultSlot { DW_OUT, DB_OUT, RESULT_COUNT };
+
 }  // namespace
 
 extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
@@ -26,31 +27,19 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
 
     if (nrhs != ARGUMENT_COUNT)
         fail("Five input arguments expected");
-    if (nlhs != RESULT_COUNT)
-        fail("Two output argument expected");
-    const double* W = realDoubleData(prhs[W_IN], "Matrix W must be a real double array");
-    const double* b = realDoubleData(prhs[B_IN], "Vector b must be a real double array");
-    const double samples = realScalar(prhs[NSAMPLES_IN], "nsamples must be a real number");
-    const double* P1 = realDoubleData(prhs[P1_IN], "Vector P1 must be a real double array");
+    requireSamplerResults(nlhs);
+    const double* W = couplingsArgument(prhs[W_IN]);
+    const double* b = fieldsArgument(prhs[B_IN]);
+    const double samples = sampleCountArgument(prhs[NSAMPLES_IN]);
+    const double* P1 = probabilitiesArgument(prhs[P1_IN]);
     const double sweeps = realScalar(prhs[NSWEEPS_IN], "nsweeps must be a real number");
-
-    const std::size_t order = rowCount(prhs[W_IN]);
-    const std::int32_t n = static_cast<std::int32_t>(order);
-    if (columnCount(prhs[W_IN]) != order)
-        fail("Matrix W is not square");
-    if (elementCount(prhs[B_IN]) != order)
-        fail("Vector b is not the same dimension of W");
+    const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
     SpinBuffer spins(n);
-    if (!spins)
-        fail("Insufficient memory");
     const std::int32_t nsamples = countFromDouble(samples);
-    if (elementCount(prhs[P1_IN]) != order) {
-        spins.release();
-        fail("Vector P1 is not the same dimension of W");
-    }
+    requireProbabilitiesOrder(spins, prhs[P1_IN], n);
     const std::int32_t nsweeps = countFromDouble(sweeps);
 
-    const MomentSums moments{n, createResult(&plhs[DW_OUT], order, order), createResult(&plhs[DB_OUT], order, 1)};
+    const MomentSums moments = createMomentResults(&plhs[DW_OUT], &plhs[DB_OUT], n);
     CallControl control(&hostInterruptPending);
     const SamplerRun run{nextCallStreams(session, SamplerModule::brimmow), threads, &control};
     if (!gibbsSample({n, W, b}, P1, nsamples, nsweeps, run, spins.get(), moments))

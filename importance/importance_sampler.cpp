@@ -56,14 +56,7 @@ bool importanceSamplePlain(const IsingModel& model, const double* P1, std::int32
 
 const ImportanceKernel* importanceKernelFor(SimdTarget target)
 {
-    if (!cpuRunsSimdTarget(target))
-        return nullptr;
-    switch (target) {
-    case SimdTarget::portable: return importanceKernelPortable();
-    case SimdTarget::sse2: return importanceKernelSse2();
-    case SimdTarget::avx2: return importanceKernelAvx2();
-    }
-    return nullptr;
+    return kernelFor(target, &importanceKernelPortable, &importanceKernelSse2, &importanceKernelAvx2);
 }
 
 bool importanceSampleOn(SimdTarget target, const IsingModel& model, const double* P1, std::int32_t nsamples,
