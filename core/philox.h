@@ -5,7 +5,7 @@
 // stream is computed directly from its counter, which is what lets the
 // samplers split their work over lanes and threads without changing a draw.
 //
-// philox4x32 is the scalar reference; philoxLanes runs four counters at once
+// philoxScalar is the scalar reference; philoxLanes runs four counters at once
 // in a kernel's vector type (see the integer part of the simd_*.h headers).
 #ifndef ISING_CORE_PHILOX_H
 #define ISING_CORE_PHILOX_H
@@ -28,7 +28,7 @@ struct PhiloxKey {
     std::uint32_t k0, k1;
 };
 
-inline PhiloxWords philox4x32(PhiloxWords c, PhiloxKey key)
+inline PhiloxWords philoxScalar(PhiloxWords c, PhiloxKey key)
 {
     for (int round = 0; round < philoxRounds; ++round) {
         if (round > 0) {

@@ -49,7 +49,7 @@ inline PhiloxWords streamCounter(const CallStreams& s, std::uint32_t index, std:
 
 inline PhiloxWords streamBlock(const CallStreams& s, std::uint32_t index, std::uint64_t block)
 {
-    return philox4x32(streamCounter(s, index, block), streamKey(s));
+    return philoxScalar(streamCounter(s, index, block), streamKey(s));
 }
 
 // The draws of one stream in order.

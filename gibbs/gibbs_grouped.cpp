@@ -87,7 +87,7 @@ GroupedOutcome gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& m
     const std::int32_t groups = nsamples > 0 ? (nsamples - 1) / kernel.lanes + 1 : 0;
     const double sweeps = nsweeps > 0 ? nsweeps : 0;
     const double work = static_cast<double>(nsamples) * (sweeps + 1) * model.n * model.n;
-    int threads = workersFor(work, gibbsWorkPerThread, run.threads);
+    int threads = callWorkers(run, work, gibbsWorkPerThread);
     threads = groups < threads ? (groups > 1 ? groups : 1) : threads;
 
     const std::size_t perWorker = workerBytes(n, lanes);

@@ -42,6 +42,11 @@ struct GibbsKernel {
 constexpr int gibbsKernelWidths = 4;
 struct GibbsKernelSet {
     GibbsKernel byWidth[gibbsKernelWidths];
+    // The generator in this target's vector type, as its kernels draw:
+    // words[k * lanes + c] = draw t0 + k of stream firstChain + c, k < count
+    // (lanes a multiple of 4).
+    void (*streamWords)(const CallStreams& streams, std::uint32_t firstChain, std::ptrdiff_t lanes,
+                        std::uint64_t t0, std::ptrdiff_t count, std::uint32_t* words);
 };
 
 // The set built for each target, or null when this build has none for it.

@@ -243,8 +243,8 @@ BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const Isi
 {
     const std::size_t n = static_cast<std::size_t>(model.n);
     const double work = static_cast<double>(nsamples) * model.n * model.n;
-    const int threads = workersFor(work, importanceWorkPerThread, run.threads);
-    const std::size_t samples = chunkSamples(n, nsamples);
+    const int threads = callWorkers(run, work, importanceWorkPerThread);
+    const std::size_t samples = run.splitEveryCall ? 2 * batch : chunkSamples(n, nsamples);
     double* raw = static_cast<double*>(std::malloc(scratchDoubles(n, samples, threads) * sizeof(double)));
     if (!raw)
         return BatchedOutcome::noScratch;
