@@ -42,7 +42,15 @@ else()
   list(TRANSFORM imported REPLACE "@.*" "")
   set(allowed
     "^(mx|mex)[A-Z][A-Za-z]*$"
-    "^(calloc|malloc|free|exp|log|fabs|tanh|rand|srand|time|memset|memcpy|memmove|abort)$"
+    "^(calloc|malloc|free|exp|log|fabs|tanh|memset|memcpy|memmove|abort|getenv|isspace|isdigit)$"
+    # The C++ standard library (threads, clocks, their exceptions)
+    "^_Z"
+    # Threads and the CPUs the process may use, from the system
+    "^(pthread_[a-z_]+|sched_getaffinity|__sched_cpucount|clock_gettime)$"
+    # Windows: the same from the system's DLLs
+    "^(GetProcessAffinityMask|GetCurrentProcess|_beginthreadex|CloseHandle|WaitForSingleObject)$"
+    # Octave's interrupt flag and handler, in modules built against its headers
+    "^(octave_signal_caught|octave_handle_signal)$"
     # The C++ runtime and the loader's hooks
     "^(__gxx_personality_v0|_Unwind_Resume|__cxa_[a-z_]+|_ITM_[A-Za-z]+|__gmon_start__|__stack_chk_fail)$"
     # Sanitizer and coverage instrumentation, in instrumented builds
