@@ -5,8 +5,8 @@
 // stream is computed directly from its counter, which is what lets the
 // samplers split their work over lanes and threads without changing a draw.
 //
-// philoxScalar is the scalar reference; philoxLanes runs four counters at once
-// in a kernel's vector type (see the integer part of the simd_*.h headers).
+// philoxScalar is the scalar reference; philoxLanes (philox_lanes.h) runs
+// four counters at once in a kernel's vector type.
 #ifndef ISING_CORE_PHILOX_H
 #define ISING_CORE_PHILOX_H
 
@@ -41,29 +41,6 @@ inline PhiloxWords philoxScalar(PhiloxWords c, PhiloxKey key)
               static_cast<std::uint32_t>(p0 >> 32) ^ c.w[3] ^ key.k1, static_cast<std::uint32_t>(p0)}};
     }
     return c;
-}
-
-// Four counters at once: lane i of c[w] is word w of counter i, each lane a
-// 64-bit integer holding a 32-bit value.  On return lane i of c[w] is word w
-// of block i.  Ops supplies the integer vector U and its operations.
-template <class Ops>
-inline void philoxLanes(typename Ops::U c[4], PhiloxKey key)
-{
-    using U = typename Ops::U;
-    const U m0 = Ops::usplat(philoxMultiplier0), m1 = Ops::usplat(philoxMultiplier1);
-    for (int round = 0; round < philoxRounds; ++round) {
-        if (round > 0) {
-            key.k0 += philoxKeyStep0;
-            key.k1 += philoxKeyStep1;
-        }
-        const U p0 = Ops::mul32(c[0], m0);
-        const U p1 = Ops::mul32(c[2], m1);
-        const U c1 = c[1], c3 = c[3];
-        c[0] = Ops::uxor(Ops::uxor(Ops::high32(p1), c1), Ops::usplat(key.k0));
-        c[1] = Ops::low32(p1);
-        c[2] = Ops::uxor(Ops::uxor(Ops::high32(p0), c3), Ops::usplat(key.k1));
-        c[3] = Ops::low32(p0);
-    }
 }
 
 }  // namespace ising

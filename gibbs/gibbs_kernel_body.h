@@ -12,7 +12,7 @@
 
 #include "gibbs_kernels.h"
 
-#include "philox.h"
+#include "philox_lanes.h"
 #include "simd_unroll.h"
 
 #include <cmath>
@@ -73,40 +73,6 @@ inline void tanhByClass(const double* field, double* t, std::ptrdiff_t lanes, st
             }
 }
 
-// words[k * lanes + c] = draw t0 + k of chain firstChain + c, k < count:
-// the blocks that hold them, four chains at a time in the vector lanes.
-template <class Ops>
-void fillWords(const CallStreams& streams, std::uint32_t firstChain, std::ptrdiff_t lanes, std::uint64_t t0,
-               std::ptrdiff_t count, std::uint32_t* words)
-{
-    using U = typename Ops::U;
-    if (count <= 0)
-        return;
-    const PhiloxKey key = streamKey(streams);
-    const std::uint64_t firstBlock = t0 / 4, lastBlock = (t0 + static_cast<std::uint64_t>(count) - 1) / 4;
-    for (std::uint64_t block = firstBlock; block <= lastBlock; ++block) {
-        const PhiloxWords counter = streamCounter(streams, 0, block);
-        for (std::ptrdiff_t group = 0; group < lanes; group += 4) {
-            std::uint64_t chains[4];
-            for (int i = 0; i < 4; ++i)
-                chains[i] = firstChain + static_cast<std::uint32_t>(group + i);
-            U c[4] = {Ops::usplat(counter.w[0]), Ops::uload(chains), Ops::usplat(counter.w[2]),
-                      Ops::usplat(counter.w[3])};
-            philoxLanes<Ops>(c, key);
-            for (int w = 0; w < 4; ++w) {
-                const std::uint64_t t = 4 * block + static_cast<std::uint64_t>(w);
-                if (t < t0 || t >= t0 + static_cast<std::uint64_t>(count))
-                    continue;
-                std::uint64_t lane[4];
-                Ops::ustore(lane, c[w]);
-                std::uint32_t* out = words + static_cast<std::ptrdiff_t>(t - t0) * lanes + group;
-                for (int i = 0; i < 4; ++i)
-                    out[i] = static_cast<std::uint32_t>(lane[i]);
-            }
-        }
-    }
-}
-
 // Spins are chosen by a conditional, not by indexing a table {-1, 1} with
 // the comparison: g++ 12 for 32-bit x86 vectorises such an index at -O3
 // into the comparison's mask, -1, and reads outside the table.
@@ -123,7 +89,7 @@ bool runChainsFast(const IsingModel& model, const double* P1, const CallStreams&
     const std::ptrdiff_t n = model.n;
     const std::uint64_t perSweep = static_cast<std::uint64_t>(n);
 
-    fillWords<Ops>(streams, firstChain, lanes, 0, n, words);
+    streamWordsInLanes<Ops>(streams, firstChain, lanes, 0, n, words);
     for (std::ptrdiff_t j = 0; j < n; ++j)
         for (std::ptrdiff_t c = 0; c < lanes; ++c)
             laneSpins[j * lanes + c] = unitFromWord(words[j * lanes + c]) < P1[j] ? 1.0 : -1.0;
@@ -132,7 +98,7 @@ bool runChainsFast(const IsingModel& model, const double* P1, const CallStreams&
     for (std::int32_t sweep = 0; sweep < nsweeps; ++sweep) {
         if (stopRequested(control))
             return false;
-        fillWords<Ops>(streams, firstChain, lanes, perSweep * (static_cast<std::uint64_t>(sweep) + 1), n, words);
+        streamWordsInLanes<Ops>(streams, firstChain, lanes, perSweep * (static_cast<std::uint64_t>(sweep) + 1), n, words);
         for (std::ptrdiff_t k = 0; k < n; ++k) {
             const double* column = model.W + k * n;
             V h[Vectors];

@@ -22,7 +22,7 @@ constexpr std::size_t batch = importanceBatch;
 // Samples of a chunk: as many as fit a few MiB of spins, in whole batches.
 std::size_t chunkSamples(std::size_t n, std::int32_t nsamples)
 {
-    const std::size_t budget = (std::size_t{8} << 20) / sizeof(double);
+    const std::size_t budget = (std::size_t{1} << 20) / sizeof(double);
     std::size_t samples = std::max<std::size_t>(budget / std::max<std::size_t>(n, 1) / batch, 1) * batch;
     samples = std::min<std::size_t>(samples, 8192);
     const std::size_t needed = (static_cast<std::size_t>(std::max(nsamples, 0)) + batch - 1) / batch * batch;
@@ -41,13 +41,20 @@ struct ChunkScratch {
     double* shiftedFactor;  // the shifted sums' rescaling before each sample
     double* factor;         // 2n: [2j] = 1 - P1[j], [2j + 1] = P1[j]
     double* logFactor;      // 2n: their logs, once the shifted sums start
-    double* laneSpins;      // per worker n x batch: [k * batch + i] = s_k of sample i
+    double* laneSpins;      // per worker n x batch: [k * batch + i] = s_k of sample i, then
+                            // batch energies, then n x batch draws: [k * batch + i] = draw k of sample i
     bool haveLogFactors;
 };
 
+// Each worker's lane spins, energies and draws of one batch.
+std::size_t perWorkerDoubles(std::size_t n)
+{
+    return n * batch + batch + (n * batch + 1) / 2;
+}
+
 std::size_t scratchDoubles(std::size_t n, std::size_t samples, int workers)
 {
-    return samples * n + 5 * samples + 4 * n + static_cast<std::size_t>(workers) * (n * batch + batch);
+    return samples * n + 5 * samples + 4 * n + static_cast<std::size_t>(workers) * perWorkerDoubles(n);
 }
 
 ChunkScratch carve(double* p, std::size_t n, std::size_t samples)
@@ -70,20 +77,19 @@ ChunkScratch carve(double* p, std::size_t n, std::size_t samples)
 // Worker w's lane spins and energies.
 double* laneSpinsOf(const ChunkScratch& s, std::size_t n, int worker)
 {
-    return s.laneSpins + static_cast<std::size_t>(worker) * (n * batch + batch);
+    return s.laneSpins + static_cast<std::size_t>(worker) * perWorkerDoubles(n);
 }
 
-// Draws sample `sample` of the call into row i of the chunk and lane `lane`
-// of a batch: n draws of its stream in the plain order, q formed as the
-// plain product.
-void drawSample(const ChunkScratch& s, const double* P1, std::ptrdiff_t n, const CallStreams& streams,
-                std::int32_t sample, std::size_t i, double* laneSpins, std::size_t lane)
+// Sample `lane` of a batch into row i of the chunk and its lane: its n
+// draws (words[j * batch + lane], its stream's in the plain order), q
+// formed as the plain product.
+void drawSample(const ChunkScratch& s, const double* P1, std::ptrdiff_t n, const std::uint32_t* words,
+                std::size_t i, double* laneSpins, std::size_t lane)
 {
-    StreamReader draws(streams, static_cast<std::uint32_t>(sample));
     double q = 1.0;
     double* row = s.sampleSpins + i * static_cast<std::size_t>(n);
     for (std::ptrdiff_t j = 0; j < n; ++j) {
-        const int plus = spinFromWord(P1[j], draws.next()) == 1 ? 1 : 0;
+        const int plus = spinFromWord(P1[j], words[static_cast<std::size_t>(j) * batch + lane]) == 1 ? 1 : 0;
         const double spin = plus ? 1.0 : -1.0;
         row[j] = spin;
         laneSpins[static_cast<std::size_t>(j) * batch + lane] = spin;
@@ -176,13 +182,16 @@ private:
         const std::size_t n = static_cast<std::size_t>(model_.n);
         double* laneSpins = laneSpinsOf(s_, n, worker);
         double* energies = laneSpins + n * batch;
+        std::uint32_t* words = reinterpret_cast<std::uint32_t*>(energies + batch);
         for (std::size_t b = static_cast<std::size_t>(worker) * batch; b < count;
              b += static_cast<std::size_t>(workers) * batch) {
             if (control.stopRequested())
                 return false;
             const std::size_t inBatch = std::min(batch, count - b);
+            kernel_.streamWords(streams_, static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(b),
+                                static_cast<std::ptrdiff_t>(batch), 0, model_.n, words);
             for (std::size_t i = 0; i < inBatch; ++i)
-                drawSample(s_, P1_, model_.n, streams_, first + static_cast<std::int32_t>(b + i), b + i, laneSpins, i);
+                drawSample(s_, P1_, model_.n, words, b + i, laneSpins, i);
             kernel_.batchEnergies(model_, laneSpins, energies);
             for (std::size_t i = 0; i < inBatch; ++i) {
                 s_.energy[b + i] = energies[i];
@@ -250,8 +259,9 @@ BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const Isi
         return BatchedOutcome::noScratch;
     ChunkScratch s = carve(raw, n, samples);
     // Lanes past the last sample of a short batch are scored but unused.
-    for (std::size_t i = 0; i < static_cast<std::size_t>(threads) * (n * batch + batch); ++i)
-        s.laneSpins[i] = 1.0;
+    for (int worker = 0; worker < threads; ++worker)
+        for (std::size_t i = 0; i < n * batch; ++i)
+            laneSpinsOf(s, n, worker)[i] = 1.0;
     for (std::size_t j = 0; j < n; ++j) {
         s.factor[2 * j] = 1.0 - P1[j];
         s.factor[2 * j + 1] = P1[j];

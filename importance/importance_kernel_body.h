@@ -15,6 +15,7 @@
 
 #include "importance_kernels.h"
 
+#include "philox_lanes.h"
 #include "simd_unroll.h"
 
 #include <cstddef>

@@ -8,7 +8,9 @@
 // lanes (each lane doing the plain sequence of operations of its sample),
 // and their moments are added to DW a column block at a time with the
 // elements in the lanes, each element still receiving its addends in sample
-// order.  Only the generator, exp and the weights' bookkeeping stay scalar.
+// order.  The draws of a batch come from the generator four samples at a
+// time in the vector lanes; only exp and the weights' bookkeeping stay
+// scalar.
 //
 // Threads: a call runs in chunks of samples.  The workers draw and score
 // the chunk's batches side by side, one of them then does the weights'
@@ -22,6 +24,7 @@
 #include "ising_model.h"
 #include "sampler_run.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ising {
@@ -42,6 +45,10 @@ struct ImportanceKernel {
     void (*addBatchMoments)(const MomentSums& sums, std::int32_t firstColumn, std::int32_t endColumn,
                             const double* sampleSpins, std::int32_t count, const double* weights,
                             const double* factors);
+    // The generator in this target's vector type: words[k * lanes + i] =
+    // draw t0 + k of stream firstIndex + i, k < count (lanes a multiple of 4).
+    void (*streamWords)(const CallStreams& streams, std::uint32_t firstIndex, std::ptrdiff_t lanes,
+                        std::uint64_t t0, std::ptrdiff_t count, std::uint32_t* words);
 };
 
 // The kernel built for each target, or null when this build has none for
