@@ -81,14 +81,14 @@ void expectWithinStandardErrors(const Model& m, const std::vector<double>& DW, c
 {
     const bruteforce::Exact x = bruteforce::solve(m);
     const int n = m.n;
-    const std::uint64_t states = std::uint64_t{1} << n;
+    const std::size_t states = std::size_t{1} << n;
     std::vector<std::vector<std::int32_t>> all;
-    for (std::uint64_t k = 0; k < states; ++k)
+    for (std::size_t k = 0; k < states; ++k)
         all.push_back(bruteforce::stateOfIndex(k, n));
 
     auto variance = [&](auto f, long double mean) {
         long double v = 0;
-        for (std::uint64_t k = 0; k < states; ++k) {
+        for (std::size_t k = 0; k < states; ++k) {
             const long double d = f(all[k]) - mean;
             v += weight2(x.table[k], all[k]) * d * d;
         }
