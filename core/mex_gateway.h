@@ -8,7 +8,9 @@
 #define ISING_CORE_MEX_GATEWAY_H
 
 #include "ising_model.h"
+#include "messages.h"
 #include "mex.h"
+#include "sample_count.h"
 #include "sampler_stream.h"
 #include "thread_policy.h"
 
@@ -34,13 +36,43 @@
 namespace ising {
 namespace gateway {
 
-// Ends the call with `message` as its error.  The host's error call does not
-// return (it unwinds or jumps back into the host); abort() only tells the
-// compiler so.
+// Ends the call with `message` as its error, under the identifier listed
+// for it in messages.h, so that a caller can tell one failure from another
+// without matching text.  The host's error call does not return (it unwinds
+// or jumps back into the host); abort() only tells the compiler so.
 [[noreturn]] inline void fail(const char* message)
 {
-    mexErrMsgTxt(message);
+    const MessageIdentifier id(mexFunctionName(), errorMnemonic(message));
+    mexErrMsgIdAndTxt(id.text(), verbatimFormat, message);
     std::abort();
+}
+
+// Gives the host `text` as a warning with the identifier of `mnemonic`, which
+// the user can silence (warning('off', id)).  A host may turn a warning into
+// an error and end the call there, as a failure would: warn only when the
+// call holds nothing of its own (no spin buffer, no scratch memory).
+inline void warn(const char* mnemonic, const char* text)
+{
+    const MessageIdentifier id(mexFunctionName(), mnemonic);
+    mexWarnMsgIdAndTxt(id.text(), verbatimFormat, text);
+}
+inline void warn(const ListedMessage& warning) { warn(warning.mnemonic, warning.text); }
+
+// The same for a listed warning whose text is a printf format for figures
+// of the call (numbers only, say the effective sample size): the host
+// formats it, so no buffer of ours is needed.
+template <typename... Figures>
+inline void warnWithFigures(const ListedMessage& warning, Figures... figures)
+{
+    const MessageIdentifier id(mexFunctionName(), warning.mnemonic);
+    mexWarnMsgIdAndTxt(id.text(), warning.text, figures...);
+}
+
+// The call has `expected` arguments, or it fails with `usage`.
+inline void requireArgumentCount(int nrhs, int expected, const char* usage)
+{
+    if (nrhs != expected)
+        fail(usage);
 }
 
 inline bool isRealDouble(const mxArray* a)
@@ -191,26 +223,47 @@ private:
     fail(message);
 }
 
-// The samplers' calling convention, [DW Db] = NAME(W, b, nsamples, P1, ...):
-// the checks both make, in the order both make them.
-inline void requireSamplerResults(int nlhs)
+// The samplers' calling convention, [DW Db] = NAME(W, b, nsamples, P1, ...),
+// and the checks both make, in the order both make them.
+enum SamplerResultSlot { SAMPLER_DW_OUT, SAMPLER_DB_OUT, SAMPLER_RESULTS };
+
+struct SamplerArguments {
+    const double* W;
+    const double* b;
+    double nsamples;  // as given: it becomes a count once the spin buffer is held
+    const double* P1;
+};
+
+// Checks the result count, then the classes of W, b, nsamples and P1.
+inline SamplerArguments samplerArguments(int nlhs, const mxArray* W, const mxArray* b, const mxArray* nsamples,
+                                         const mxArray* P1)
 {
-    if (nlhs != 2)
+    if (nlhs != SAMPLER_RESULTS)
         fail("Two output argument expected");
+    // Braced initialisers run in order: the checks keep theirs.
+    return {couplingsArgument(W), fieldsArgument(b), realScalar(nsamples, "nsamples must be a real number"),
+            realDoubleData(P1, "Vector P1 must be a real double array")};
 }
-inline double sampleCountArgument(const mxArray* nsamples)
+
+// DW and Db of n spins, created into the samplers' result slots.
+inline MomentSums createSamplerResults(mxArray* plhs[], std::int32_t n)
 {
-    return realScalar(nsamples, "nsamples must be a real number");
+    return createMomentResults(&plhs[SAMPLER_DW_OUT], &plhs[SAMPLER_DB_OUT], n);
 }
-inline const double* probabilitiesArgument(const mxArray* P1)
-{
-    return realDoubleData(P1, "Vector P1 must be a real double array");
-}
-// Checked once the spin buffer is held, hence its release.
+
+// P1 has n elements.  Checked once the spin buffer is held, hence its release.
 inline void requireProbabilitiesOrder(SpinBuffer& spins, const mxArray* P1, std::int32_t n)
 {
     if (elementCount(P1) != static_cast<std::size_t>(n))
         failReleasing(spins, "Vector P1 is not the same dimension of W");
+}
+
+// Says so when a count argument (nsamples, nsweeps) was no count at all, so
+// that countFromDouble read it as zero repetitions; see warn for when.
+inline void warnIfNotACount(double value, const ListedMessage& warning)
+{
+    if (!countIsInRange(value))
+        warn(warning);
 }
 
 // The threads this call may use; a bad ISINGMEX_THREADS ends the call.

@@ -31,8 +31,7 @@ const char* const resultUsage =
 extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                                              const mxArray* prhs[])
 {
-    if (nrhs != ARGUMENT_COUNT)
-        fail(argumentUsage);
+    requireArgumentCount(nrhs, ARGUMENT_COUNT, argumentUsage);
     if (nlhs > MAX_RESULTS)
         fail(resultUsage);
     const double* W = couplingsArgument(prhs[W_IN]);

@@ -18,14 +18,19 @@ function varargout = brimmow(varargin)
 %               with a zero diagonal; spin k takes its field from column k.
 %     b         real double array of n biases, any shape.
 %     nsamples  number of chains; its first element is read and truncated
-%               toward zero (3.7 runs 3).  Below 1, and for NaN, +-Inf or
-%               counts beyond 2^31 - 1, no chain runs: the results are NaN
-%               (0/0), or -0 for nsamples of -1 or below.
+%               toward zero (3.7 runs 3).  Below 1 no chain runs: the
+%               results are NaN (0/0), or -0 for nsamples of -1 or below.
+%               NaN, +-Inf and values whose truncation does not fit a
+%               32-bit integer (2^31 and up, -2^31 - 1 and below) are read
+%               as 0, so the results are NaN, and the call warns so, with
+%               the identifier isingmex:brimmow:nsamplesNotACount.
 %     P1        real double array of n probabilities, any shape: P1(j) is
 %               the probability that spin j starts a chain at +1.
 %     nsweeps   sweeps per chain, truncated toward zero; below 1 every
 %               chain ends where it started, so the results are means over
-%               draws from P1 alone.
+%               draws from P1 alone.  NaN, +-Inf and values out of the
+%               32-bit range are read as 0, with the warning
+%               isingmex:brimmow:nsweepsNotACount.
 %
 %   Outputs
 %     DW  n x n, the mean over the chains' final states of 1/2*s_j*s_k, an
@@ -44,33 +49,54 @@ function varargout = brimmow(varargin)
 %     Spins are -1 or +1, the score of a state is E(s) = 1/2*s'*W*s + b'*s
 %     and p(s) = exp(E(s))/Z, as in VORLANE.
 %
-%   Random numbers and seeding
-%     The first call after the plug-in is loaded prints the line
+%   Random numbers, seeding and threads
+%     The plug-in has a generator of its own (Philox4x32-10), with one
+%     stream for each chain of each call.  The first call after the plug-in
+%     is loaded prints the line
 %       Setting seed inside MEX
-%     and seeds the C library's generator from the clock, in whole seconds:
-%     two loads within the same second draw the same numbers.  Later calls
-%     print nothing and continue the sequence.  CLEAR BRIMMOW unloads the
-%     plug-in, so the next call seeds again.  On Linux the generator is
-%     shared by the whole process, QUESSIT included.  Results are
-%     therefore not reproducible from run to run; compare them within a
-%     few standard errors.
+%     and takes the seed from the environment variable ISINGMEX_SEED when
+%     it is set (a decimal unsigned 64-bit integer), otherwise from a
+%     high-resolution clock and the loaded module, so that every load draws
+%     differently.  To reproduce a run:
+%       setenv('ISINGMEX_SEED', '42'); clear quessit brimmow
+%     and the calls that follow give the same bits in any process on any
+%     machine whose C library computes exp, log and tanh alike.  The seed
+%     is read once per load: CLEAR BRIMMOW after changing it.
+%     A large call runs on the CPUs the process may use, at most
+%     ISINGMEX_THREADS of them when that variable is set (a positive
+%     integer); the results are the same bits for any number of threads.
+%     Ctrl-C stops a running call.
 %
 %   Limits
 %     A call costs about nsamples*(nsweeps + 1)*n^2 operations and needs
-%     no memory beyond its results.
+%     O(n) memory a thread beyond its results.
 %
-%   Errors (Octave prefixes "brimmow: ")
-%     Five input arguments expected
-%     Two output argument expected
-%     Matrix W must be a real double array   (integer, single, logical,
-%     Vector b must be a real double array    char, complex, sparse, cell
-%     nsamples must be a real number          or struct arguments)
-%     Vector P1 must be a real double array
-%     nsweeps must be a real number
-%     Matrix W is not square
-%     Vector b is not the same dimension of W
-%     Insufficient memory
-%     Vector P1 is not the same dimension of W
+%   Errors (Octave prefixes "brimmow: "), each with the identifier
+%   isingmex:brimmow:MNEMONIC (err.identifier after TRY ... CATCH err)
+%     badSeed          ISINGMEX_SEED must be a decimal unsigned 64-bit
+%                      integer (the samplers' seed)
+%     badThreadLimit   ISINGMEX_THREADS must be a positive integer (it
+%                      caps the threads of a call)
+%     argumentCount    Five input arguments expected
+%     resultCount      Two output argument expected
+%     wNotRealDouble   Matrix W must be a real double array
+%     bNotRealDouble   Vector b must be a real double array
+%     nsamplesNotReal  nsamples must be a real number
+%     p1NotRealDouble  Vector P1 must be a real double array
+%     nsweepsNotReal   nsweeps must be a real number
+%     notSquare        Matrix W is not square
+%     bNotMatchingW    Vector b is not the same dimension of W
+%     outOfMemory      Insufficient memory
+%     p1NotMatchingW   Vector P1 is not the same dimension of W
+%   The class checks fail for integer, single, logical, char, complex,
+%   sparse, cell or struct arguments.
+%
+%   Warnings, under isingmex:NAME:MNEMONIC as well; the results are kept,
+%   and warning('off', ID) silences the warning of identifier ID
+%     nsamplesNotACount  nsamples is NaN, infinite or beyond the 32-bit
+%                        integer range: read as zero repetitions
+%     nsweepsNotACount   nsweeps is NaN, infinite or beyond the 32-bit
+%                        integer range: read as zero repetitions
 %
 %   Example
 %     W = [0 1; 1 0];  b = [0; 0];

@@ -14,34 +14,30 @@ using namespace ising::gateway;
 namespace {
 
 enum ArgumentSlot { W_IN, B_IN, NSAMPLES_IN, P1_IN, NSWEEPS_IN, ARGUMENT_COUNT };
-enum ResultSlot { DW_OUT, DB_OUT, RESULT_COUNT };
 
 }  // namespace
 
-extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
-                                             const mxArray* prhs[])
+extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     static SamplerSession session;
     announceAndSeed(session, SamplerModule::brimmow);
     const int threads = callThreadsOrFail();
 
-    if (nrhs != ARGUMENT_COUNT)
-        fail("Five input arguments expected");
-    requireSamplerResults(nlhs);
-    const double* W = couplingsArgument(prhs[W_IN]);
-    const double* b = fieldsArgument(prhs[B_IN]);
-    const double samples = sampleCountArgument(prhs[NSAMPLES_IN]);
-    const double* P1 = probabilitiesArgument(prhs[P1_IN]);
+    requireArgumentCount(nrhs, ARGUMENT_COUNT, "Five input arguments expected");
+    const SamplerArguments in = samplerArguments(nlhs, prhs[W_IN], prhs[B_IN], prhs[NSAMPLES_IN], prhs[P1_IN]);
     const double sweeps = realScalar(prhs[NSWEEPS_IN], "nsweeps must be a real number");
     const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
     SpinBuffer spins(n);
-    const std::int32_t nsamples = countFromDouble(samples);
+    const std::int32_t nsamples = countFromDouble(in.nsamples);
     requireProbabilitiesOrder(spins, prhs[P1_IN], n);
     const std::int32_t nsweeps = countFromDouble(sweeps);
 
-    const MomentSums moments = createMomentResults(&plhs[DW_OUT], &plhs[DB_OUT], n);
+    const MomentSums moments = createSamplerResults(plhs, n);
     CallControl control(&hostInterruptPending);
     const SamplerRun run{nextCallStreams(session, SamplerModule::brimmow), threads, &control};
-    if (!gibbsSample({n, W, b}, P1, nsamples, nsweeps, run, spins.get(), moments))
-        endInterruptedReleasing(spins, plhs, RESULT_COUNT);
+    if (!gibbsSample({n, in.W, in.b}, in.P1, nsamples, nsweeps, run, spins.get(), moments))
+        endInterruptedReleasing(spins, plhs, SAMPLER_RESULTS);
+    spins.release();
+    warnIfNotACount(in.nsamples, nsamplesNotACount);
+    warnIfNotACount(sweeps, nsweepsNotACount);
 }
