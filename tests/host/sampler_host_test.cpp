@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,20 @@ std::vector<MakeArray> with(std::vector<MakeArray> a, std::size_t slot, MakeArra
 {
     a.at(slot) = m;
     return a;
+}
+
+// Sets (or, with null, removes) an environment variable of this process,
+// which the modules read.
+void setVariable(const char* name, const char* value)
+{
+#if defined(_WIN32)
+    _putenv_s(name, value ? value : "");
+#else
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
 }
 
 std::vector<FailedCall> failedCalls(const Sampler& s)
@@ -207,7 +222,14 @@ bool sameBits(const Outcome& a, const Outcome& b, std::size_t slot, std::size_t 
 // under the count's identifier; counts in range warn of nothing.
 TEST_P(SamplerModule, ACountThatIsNoCountIsReadAsZeroAndWarnedOf)
 {
-    Plugin module{sampler().name};
+    // Under one seed a fresh load draws the same: the zero-count call and
+    // each warned one are compared from fresh loads.
+    setVariable("ISINGMEX_SEED", "3");
+    std::unique_ptr<Plugin> module;
+    auto reload = [&] {
+        module.reset();
+        module = std::make_unique<Plugin>(sampler().name);
+    };
     const double inf = std::numeric_limits<double>::infinity();
     struct Count {
         std::size_t slot;
@@ -224,26 +246,26 @@ TEST_P(SamplerModule, ACountThatIsNoCountIsReadAsZeroAndWarnedOf)
         base[3] = [] { return doubles(3, 1, {0.3, 0.5, 0.8}); };
         if (sampler().argumentCount == 5)
             base[4] = value(0);
-        std::srand(3);
+        reload();
         const Arguments zeroArgs = make(base);
-        const Outcome zero = call(module, 2, zeroArgs.handles());
+        const Outcome zero = call(*module, 2, zeroArgs.handles());
         ASSERT_FALSE(zero.ended) << zero.message;
         EXPECT_TRUE(zero.warnings.empty());
         for (double v : {std::nan(""), inf, -inf, 1e12, -2147483649.0, 2147483648.0}) {
             SCOPED_TRACE(testing::Message() << count.mnemonic << " " << v);
-            std::srand(3);
+            reload();
             const Arguments a = make(with(base, count.slot, value(v)));
-            const Outcome o = call(module, 2, a.handles());
+            const Outcome o = call(*module, 2, a.handles());
             ASSERT_FALSE(o.ended) << o.message;
             ASSERT_EQ(o.warnings.size(), 1u);
             EXPECT_EQ(o.warnings[0].id, std::string("isingmex:") + sampler().name + ":" + count.mnemonic);
-            EXPECT_EQ(o.warnings[0].id, listedWarningId(module, count.mnemonic));
+            EXPECT_EQ(o.warnings[0].id, listedWarningId(*module, count.mnemonic));
             EXPECT_TRUE(sameBits(o, zero, 0, n * n) && sameBits(o, zero, 1, n));
         }
         for (double v : {0.0, -3.0, 0.9, -2147483648.9}) {
             SCOPED_TRACE(testing::Message() << count.mnemonic << " " << v);
             const Arguments a = make(with(base, count.slot, value(v)));
-            const Outcome o = call(module, 2, a.handles());
+            const Outcome o = call(*module, 2, a.handles());
             ASSERT_FALSE(o.ended) << o.message;
             EXPECT_TRUE(o.warnings.empty());
         }
@@ -283,23 +305,10 @@ std::vector<double> drawnSpins(const Plugin& module, const Sampler& s, const std
     return std::vector<double>(o.data(1), o.data(1) + n);
 }
 
-// Sets (or, with null, removes) an environment variable of this process,
-// which the modules read.
-void setVariable(const char* name, const char* value)
-{
-#if defined(_WIN32)
-    _putenv_s(name, value ? value : "");
-#else
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
-}
-
 ising::SamplerModule moduleOf(const Sampler& s)
 {
     return s.argumentCount == 5 ? ising::SamplerModule::brimmow : ising::SamplerModule::quessit;
+    setVariable("ISINGMEX_SEED", nullptr);
 }
 
 TEST_P(SamplerModule, EachSpinIsItsStreamsDrawByTheRuleUBelowP)
