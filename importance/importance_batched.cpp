@@ -89,8 +89,10 @@ void drawSample(const ChunkScratch& s, const double* P1, std::ptrdiff_t n, const
     double q = 1.0;
     double* row = s.sampleSpins + i * static_cast<std::size_t>(n);
     for (std::ptrdiff_t j = 0; j < n; ++j) {
-        const int plus = spinFromWord(P1[j], words[static_cast<std::size_t>(j) * batch + lane]) == 1 ? 1 : 0;
-        const double spin = plus ? 1.0 : -1.0;
+        // The spin rule as arithmetic, not a branch: the spins are random, so
+        // a branch on them would mispredict every other time.
+        const int plus = static_cast<int>(unitFromWord(words[static_cast<std::size_t>(j) * batch + lane]) < P1[j]);
+        const double spin = static_cast<double>(2 * plus - 1);
         row[j] = spin;
         laneSpins[static_cast<std::size_t>(j) * batch + lane] = spin;
         q = q * s.factor[2 * j + plus];
