@@ -1,17 +1,20 @@
-// Times the two samplers' plain code and their fast kernels side by side in
-// one run and prints their ratios, checking on the way that every kernel
-// gave the plain bits from the same generator values.
+// Times the two samplers side by side in one run and prints the ratios to
+// the baseline, the plain one-at-a-time code with the C library's rand()
+// that the plug-ins ran before they had their own generator: the plain code
+// on its streams, every fast kernel on one thread, and the widest kernel on
+// 2 threads and on every usable CPU.  Every fast run is checked bit for bit
+// against the plain code on the same streams.
 //
 //   sampler_bench [--repeats K]
 //
 // Rows: quessit at n = 100 with 10^4 samples and n = 500 with 10^3 (weights
 // in the trusted range, and once more with every weight out of it: the
 // log-domain rescue), brimmow at n = 100 with 1000 chains of 100 sweeps.
-// Every time is the best of K runs (default 3), the runs of the plain code
-// and of the kernels interleaved so that a slow spell of the machine hits
-// them alike.
+// Every time is the best of K runs (default 3), the runs interleaved so
+// that a slow spell of the machine hits them alike.
 #include "gibbs_sampler.h"
 #include "importance_sampler.h"
+#include "rand_baseline.h"
 
 #include <chrono>
 #include <cmath>
@@ -63,8 +66,16 @@ struct Run {
     std::vector<double> DW, Db;
 };
 
-// One call; `target` < 0 is the plain code.
-Run runOnce(const Row& row, int target)
+// One way of running a row.
+struct Way {
+    std::string name;
+    int target;   // -2: the rand() baseline, -1: the plain code, else a SimdTarget
+    int threads;
+};
+
+const CallStreams benchStreams{12345u, SamplerModule::quessit, 0};
+
+Run runOnce(const Row& row, const Way& way)
 {
     const Model& m = row.model;
     const std::size_t n = static_cast<std::size_t>(m.n);
@@ -72,18 +83,27 @@ Run runOnce(const Row& row, int target)
     std::vector<std::int32_t> spins(n);
     const IsingModel model{m.n, m.W.data(), m.b.data()};
     const MomentSums sums{m.n, r.DW.data(), r.Db.data()};
+    const bool gibbs = row.nsweeps >= 0;
+    CallStreams streams = benchStreams;
+    streams.module = gibbs ? SamplerModule::brimmow : SamplerModule::quessit;
+    const SamplerRun run{streams, way.threads, nullptr};
     std::srand(12345u);
     const auto start = std::chrono::steady_clock::now();
-    if (row.nsweeps < 0) {
-        if (target < 0)
-            importanceSamplePlain(model, m.P1.data(), row.nsamples, spins.data(), sums);
+    if (!gibbs) {
+        if (way.target == -2)
+            baseline::importanceSampleRand(model, m.P1.data(), row.nsamples, spins.data(), sums);
+        else if (way.target == -1)
+            importanceSamplePlain(model, m.P1.data(), row.nsamples, streams, spins.data(), sums);
         else
-            importanceSampleOn(static_cast<SimdTarget>(target), model, m.P1.data(), row.nsamples, spins.data(), sums);
+            importanceSampleOn(static_cast<SimdTarget>(way.target), model, m.P1.data(), row.nsamples, run,
+                               spins.data(), sums);
     } else {
-        if (target < 0)
-            gibbsSamplePlain(model, m.P1.data(), row.nsamples, row.nsweeps, spins.data(), sums);
+        if (way.target == -2)
+            baseline::gibbsSampleRand(model, m.P1.data(), row.nsamples, row.nsweeps, spins.data(), sums);
+        else if (way.target == -1)
+            gibbsSamplePlain(model, m.P1.data(), row.nsamples, row.nsweeps, streams, spins.data(), sums);
         else
-            gibbsSampleOn(static_cast<SimdTarget>(target), model, m.P1.data(), row.nsamples, row.nsweeps,
+            gibbsSampleOn(static_cast<SimdTarget>(way.target), model, m.P1.data(), row.nsamples, row.nsweeps, run,
                           spins.data(), sums);
     }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -115,28 +135,35 @@ int main(int argc, char** argv)
         {"brimmow n=100, 1000 chains x 100 sweeps", benchModel(100, 1.0 / std::sqrt(100.0), true), 1000, 100},
     };
 
-    std::printf("best of %d runs; ratio = plain / kernel; bits compared with the plain code\n", repeats);
+    const int cpus = usableCpuCount();
+    std::vector<Way> ways = {{"rand()", -2, 1}, {"plain", -1, 1}};
+    for (SimdTarget t : allSimdTargets)
+        if (cpuRunsSimdTarget(t))
+            ways.push_back({simdTargetName(t), static_cast<int>(t), 1});
+    const int widest = static_cast<int>(widestSimdTarget());
+    ways.push_back({std::string(simdTargetName(widestSimdTarget())) + " x2", widest, 2});
+    if (cpus > 2)
+        ways.push_back({std::string(simdTargetName(widestSimdTarget())) + " x" + std::to_string(cpus), widest, cpus});
+
+    std::printf("best of %d runs; ratio = rand() baseline / time; bits compared with the plain code; %d usable CPUs\n",
+                repeats, cpus);
     for (const Row& row : rows) {
-        std::vector<int> targets;
-        for (SimdTarget t : allSimdTargets)
-            if (cpuRunsSimdTarget(t))
-                targets.push_back(static_cast<int>(t));
-        double bestPlain = 1e300;
-        std::vector<double> best(targets.size(), 1e300);
-        std::vector<bool> same(targets.size(), true);
+        std::vector<double> best(ways.size(), 1e300);
+        std::vector<bool> same(ways.size(), true);
         for (int rep = 0; rep < repeats; ++rep) {
-            const Run plain = runOnce(row, -1);
-            bestPlain = plain.seconds < bestPlain ? plain.seconds : bestPlain;
-            for (std::size_t i = 0; i < targets.size(); ++i) {
-                const Run fast = runOnce(row, targets[i]);
-                best[i] = fast.seconds < best[i] ? fast.seconds : best[i];
-                same[i] = same[i] && sameBits(plain.DW, fast.DW) && sameBits(plain.Db, fast.Db);
+            std::vector<Run> runs;
+            for (const Way& way : ways)
+                runs.push_back(runOnce(row, way));
+            for (std::size_t i = 0; i < ways.size(); ++i) {
+                best[i] = runs[i].seconds < best[i] ? runs[i].seconds : best[i];
+                if (ways[i].target >= 0)
+                    same[i] = same[i] && sameBits(runs[1].DW, runs[i].DW) && sameBits(runs[1].Db, runs[i].Db);
             }
         }
-        std::printf("\n%s\n  %-9s %9.4f s\n", row.name, "plain", bestPlain);
-        for (std::size_t i = 0; i < targets.size(); ++i)
-            std::printf("  %-9s %9.4f s  %6.2fx  %s\n", simdTargetName(static_cast<SimdTarget>(targets[i])), best[i],
-                        bestPlain / best[i], same[i] ? "same bits" : "DIFFERENT BITS");
+        std::printf("\n%s\n", row.name);
+        for (std::size_t i = 0; i < ways.size(); ++i)
+            std::printf("  %-10s %9.4f s  %7.2fx  %s\n", ways[i].name.c_str(), best[i], best[0] / best[i],
+                        ways[i].target < 0 ? "" : same[i] ? "same bits" : "DIFFERENT BITS");
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 #ifndef ISING_CORE_MESSAGES_H
 #define ISING_CORE_MESSAGES_H
 
+#include "sampler_stream.h"
 #include "thread_policy.h"
 
 #include <cstddef>
@@ -37,6 +38,8 @@ constexpr const char* unlistedMnemonic = "error";
 
 // The errors, in the order the checks run.
 constexpr ListedMessage errorMessages[] = {
+    {"badSeed", badSeedMessage},
+    {"badThreadLimit", badThreadLimitMessage},
     {"argumentCount", "Usage: vorlane(W,b);"},
     {"resultCount", "Usage: logZ = vorlane(W,b);\n   [logZ table] = vorlane(W,b);\n   [logZ DW Db] = vorlane(W,b);"},
     {"argumentCount", "Four input arguments expected"},
@@ -52,7 +55,6 @@ constexpr ListedMessage errorMessages[] = {
     {"tableTooLarge", "Too many spins for the table: n must be at most 30"},
     {"outOfMemory", "Insufficient memory"},
     {"p1NotMatchingW", "Vector P1 is not the same dimension of W"},
-    {"badThreadLimit", badThreadLimitMessage},
     {"interrupted", "Interrupted"},
 };
 

@@ -10,7 +10,8 @@
 #include "ising_model.h"
 #include "messages.h"
 #include "mex.h"
-#include "spin_draw.h"
+#include "sample_count.h"
+#include "sampler_stream.h"
 #include "thread_policy.h"
 
 // Octave's own interrupt flag (its MEX interface has no interrupt check).
@@ -25,7 +26,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 
 #if defined(_WIN32)
 #define ISING_MEX_EXPORT __declspec(dllexport)
@@ -146,16 +146,44 @@ inline MomentSums createMomentResults(mxArray** dwSlot, mxArray** dbSlot, std::i
     return {n, DW, Db};
 }
 
-// On the first call after the module was loaded, announces and seeds the C
-// library's generator from the clock (one-second resolution).  `loaded` is
-// the entry point's own static flag, so unloading the module resets it.
-inline void seedOnce(bool& loaded)
+// What a sampling module keeps between calls, and nothing more: whether it
+// has announced itself since it was loaded, its seed, and its calls so far.
+// The entry point holds it in a function static, so unloading the module
+// (`clear quessit`) starts it afresh.
+struct SamplerSession {
+    bool announced = false;
+    bool seeded = false;
+    std::uint64_t seed = 0;
+    std::uint32_t calls = 0;
+};
+
+// The start of every sampler call, before any argument is looked at: on the
+// first call since the module was loaded it announces the seeding; until a
+// call has seeded it, it takes the seed from ISINGMEX_SEED when that is set
+// (a bad value ends the call, and the next call reads it again) or else
+// from the clock and the module's identity.
+inline void announceAndSeed(SamplerSession& session, SamplerModule module)
 {
-    if (loaded)
+    if (!session.announced) {
+        mexPrintf("Setting seed inside MEX\n");
+        session.announced = true;
+    }
+    if (session.seeded)
         return;
-    mexPrintf("Setting seed inside MEX\n");
-    std::srand(static_cast<unsigned>(static_cast<std::uint32_t>(std::time(nullptr))));
-    loaded = true;
+    if (const char* setting = std::getenv(seedVariable)) {
+        if (!seedFromSetting(setting, session.seed))
+            fail(badSeedMessage);
+    } else {
+        session.seed = seedFromClock(module, &session);
+    }
+    session.seeded = true;
+}
+
+// The streams of a call that passed its checks: it takes the next call
+// number.
+inline CallStreams nextCallStreams(SamplerSession& session, SamplerModule module)
+{
+    return {session.seed, module, session.calls++};
 }
 
 // The spin buffer of one call: n zero-filled 32-bit spins from calloc, or
@@ -260,6 +288,15 @@ inline bool hostInterruptPending()
 #endif
 }
 
+// Destroys a result the call had created, before it ends in an error.
+inline void destroyResult(mxArray** slot)
+{
+    if (*slot) {
+        mxDestroyArray(*slot);
+        *slot = nullptr;
+    }
+}
+
 // Ends a call that stopped because of hostInterruptPending(), after it has
 // released what it took: Octave raises its interrupt as an exception and is
 // back at its prompt.
@@ -269,6 +306,16 @@ inline bool hostInterruptPending()
     octave_quit();
 #endif
     fail("Interrupted");
+}
+
+// Ends an interrupted call after releasing its spin buffer and the `count`
+// results it had created.
+[[noreturn]] inline void endInterruptedReleasing(SpinBuffer& spins, mxArray* results[], int count)
+{
+    spins.release();
+    for (int i = 0; i < count; ++i)
+        destroyResult(&results[i]);
+    endInterruptedCall();
 }
 
 }  // namespace gateway

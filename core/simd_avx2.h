@@ -14,6 +14,8 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 namespace ising {
 
 struct SimdAvx2 {
@@ -31,6 +33,20 @@ struct SimdAvx2 {
     // +-1, or a halving that cannot round), so that it equals the plain
     // multiply and add.
     ISING_SIMD_INLINE static V fma(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+    // Four 64-bit integer lanes, for the generator (each holds a 32-bit
+    // value between its operations).
+    using U = __m256i;
+    ISING_SIMD_INLINE static U usplat(std::uint32_t a) { return _mm256_set1_epi64x(static_cast<long long>(a)); }
+    ISING_SIMD_INLINE static U uload(const std::uint64_t* p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    ISING_SIMD_INLINE static void ustore(std::uint64_t* p, U a) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), a); }
+    // The full products of the lanes' low 32 bits.
+    ISING_SIMD_INLINE static U mul32(U a, U b) { return _mm256_mul_epu32(a, b); }
+    ISING_SIMD_INLINE static U high32(U a) { return _mm256_srli_epi64(a, 32); }
+    ISING_SIMD_INLINE static U low32(U a) { return _mm256_and_si256(a, _mm256_set1_epi64x(0xffffffffLL)); }
+    ISING_SIMD_INLINE static U uxor(U a, U b) { return _mm256_xor_si256(a, b); }
     template <int i>
     ISING_SIMD_INLINE static V lane(V a)
     {

@@ -8,6 +8,8 @@
 
 #include "simd_inline.h"
 
+#include <cstdint>
+
 namespace ising {
 
 struct SimdPortable {
@@ -49,6 +51,47 @@ struct SimdPortable {
         V r;
         for (int i = 0; i < 4; ++i)
             r.x[i] = a.x[i] / b.x[i];
+        return r;
+    }
+    // Four 64-bit integer lanes, for the generator (each holds a 32-bit
+    // value between its operations).
+    struct U {
+        std::uint64_t x[4];
+    };
+    ISING_SIMD_INLINE static U usplat(std::uint32_t a) { return {{a, a, a, a}}; }
+    ISING_SIMD_INLINE static U uload(const std::uint64_t* p) { return {{p[0], p[1], p[2], p[3]}}; }
+    ISING_SIMD_INLINE static void ustore(std::uint64_t* p, U a)
+    {
+        for (int i = 0; i < 4; ++i)
+            p[i] = a.x[i];
+    }
+    // The full products of the lanes' low 32 bits.
+    ISING_SIMD_INLINE static U mul32(U a, U b)
+    {
+        U r;
+        for (int i = 0; i < 4; ++i)
+            r.x[i] = (a.x[i] & 0xffffffffu) * (b.x[i] & 0xffffffffu);
+        return r;
+    }
+    ISING_SIMD_INLINE static U high32(U a)
+    {
+        U r;
+        for (int i = 0; i < 4; ++i)
+            r.x[i] = a.x[i] >> 32;
+        return r;
+    }
+    ISING_SIMD_INLINE static U low32(U a)
+    {
+        U r;
+        for (int i = 0; i < 4; ++i)
+            r.x[i] = a.x[i] & 0xffffffffu;
+        return r;
+    }
+    ISING_SIMD_INLINE static U uxor(U a, U b)
+    {
+        U r;
+        for (int i = 0; i < 4; ++i)
+            r.x[i] = a.x[i] ^ b.x[i];
         return r;
     }
     // Lane i of a in all four lanes.

@@ -49,23 +49,34 @@ function varargout = brimmow(varargin)
 %     Spins are -1 or +1, the score of a state is E(s) = 1/2*s'*W*s + b'*s
 %     and p(s) = exp(E(s))/Z, as in VORLANE.
 %
-%   Random numbers and seeding
-%     The first call after the plug-in is loaded prints the line
+%   Random numbers, seeding and threads
+%     The plug-in has a generator of its own (Philox4x32-10), with one
+%     stream for each chain of each call.  The first call after the plug-in
+%     is loaded prints the line
 %       Setting seed inside MEX
-%     and seeds the C library's generator from the clock, in whole seconds:
-%     two loads within the same second draw the same numbers.  Later calls
-%     print nothing and continue the sequence.  CLEAR BRIMMOW unloads the
-%     plug-in, so the next call seeds again.  On Linux the generator is
-%     shared by the whole process, QUESSIT included.  Results are
-%     therefore not reproducible from run to run; compare them within a
-%     few standard errors.
+%     and takes the seed from the environment variable ISINGMEX_SEED when
+%     it is set (a decimal unsigned 64-bit integer), otherwise from a
+%     high-resolution clock and the loaded module, so that every load draws
+%     differently.  To reproduce a run:
+%       setenv('ISINGMEX_SEED', '42'); clear quessit brimmow
+%     and the calls that follow give the same bits in any process on any
+%     machine whose C library computes exp, log and tanh alike.  The seed
+%     is read once per load: CLEAR BRIMMOW after changing it.
+%     A large call runs on the CPUs the process may use, at most
+%     ISINGMEX_THREADS of them when that variable is set (a positive
+%     integer); the results are the same bits for any number of threads.
+%     Ctrl-C stops a running call.
 %
 %   Limits
 %     A call costs about nsamples*(nsweeps + 1)*n^2 operations and needs
-%     no memory beyond its results.
+%     O(n) memory a thread beyond its results.
 %
 %   Errors (Octave prefixes "brimmow: "), each with the identifier
 %   isingmex:brimmow:MNEMONIC (err.identifier after TRY ... CATCH err)
+%     badSeed          ISINGMEX_SEED must be a decimal unsigned 64-bit
+%                      integer (the samplers' seed)
+%     badThreadLimit   ISINGMEX_THREADS must be a positive integer (it
+%                      caps the threads of a call)
 %     argumentCount    Five input arguments expected
 %     resultCount      Two output argument expected
 %     wNotRealDouble   Matrix W must be a real double array

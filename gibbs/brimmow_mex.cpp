@@ -4,7 +4,7 @@
 #include "gibbs_sampler.h"
 #include "ising_model.h"
 #include "mex_gateway.h"
-#include "spin_draw.h"
+#include "sample_count.h"
 
 #include <cstdint>
 
@@ -19,8 +19,9 @@ enum ArgumentSlot { W_IN, B_IN, NSAMPLES_IN, P1_IN, NSWEEPS_IN, ARGUMENT_COUNT }
 
 extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    static bool loaded = false;
-    seedOnce(loaded);
+    static SamplerSession session;
+    announceAndSeed(session, SamplerModule::brimmow);
+    const int threads = callThreadsOrFail();
 
     requireArgumentCount(nrhs, ARGUMENT_COUNT, "Five input arguments expected");
     const SamplerArguments in = samplerArguments(nlhs, prhs[W_IN], prhs[B_IN], prhs[NSAMPLES_IN], prhs[P1_IN]);
@@ -32,7 +33,10 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const std::int32_t nsweeps = countFromDouble(sweeps);
 
     const MomentSums moments = createSamplerResults(plhs, n);
-    gibbsSample({n, in.W, in.b}, in.P1, nsamples, nsweeps, spins.get(), moments);
+    CallControl control(&hostInterruptPending);
+    const SamplerRun run{nextCallStreams(session, SamplerModule::brimmow), threads, &control};
+    if (!gibbsSample({n, in.W, in.b}, in.P1, nsamples, nsweeps, run, spins.get(), moments))
+        endInterruptedReleasing(spins, plhs, SAMPLER_RESULTS);
     spins.release();
     warnIfNotACount(in.nsamples, nsamplesNotACount);
     warnIfNotACount(sweeps, nsweepsNotACount);

@@ -1,13 +1,16 @@
-// The Gibbs sampler in groups of chains, on one of the fast kernels.  A
-// group's generator values are drawn first, chain after chain exactly as the
-// plain sampler takes them; the kernel then runs the group's chains side by
-// side; their final states are counted together.
+// The Gibbs sampler in groups of chains, on one of the fast kernels and up
+// to a team of threads.  Each worker takes the next group, runs its chains
+// side by side and adds their final states' counts to the results.  The
+// counts are exact integers, so neither the order in which groups finish
+// nor the number of workers changes a bit.
 #include "gibbs_kernels.h"
 #include "gibbs_sampler.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 
 namespace ising {
 
@@ -21,13 +24,6 @@ std::int32_t bitCount(std::uint32_t m)
     m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
     m = (m + (m >> 4)) & 0x0f0f0f0fu;
     return static_cast<std::int32_t>((m * 0x01010101u) >> 24);
-}
-
-// Generator values one chain takes.
-std::size_t drawsPerChain(std::int32_t n, std::int32_t nsweeps)
-{
-    const std::size_t sweeps = nsweeps > 0 ? static_cast<std::size_t>(nsweeps) : 0;
-    return static_cast<std::size_t>(n) * (sweeps + 1);
 }
 
 // The count of the plain addRawMoments over the group's active chains, in
@@ -57,55 +53,77 @@ void addGroupCounts(const MomentSums& sums, const double* laneSpins, std::size_t
     }
 }
 
-}  // namespace
-
-const GibbsKernel* gibbsKernelWithin(const GibbsKernelSet& set, std::int32_t n, std::int32_t nsweeps)
+// One worker's scratch: a group's spins, its draws of one sweep and its
+// plus-lane masks.
+std::size_t workerBytes(std::size_t n, std::size_t lanes)
 {
-    const std::size_t perChain = drawsPerChain(n, nsweeps);
-    for (const GibbsKernel& kernel : set.byWidth)
-        if (kernel.lanes > 0 && perChain <= gibbsDrawBudgetBytes / sizeof(int) / static_cast<std::size_t>(kernel.lanes))
-            return &kernel;
-    return nullptr;
+    const std::size_t bytes =
+        n * lanes * sizeof(double) + n * lanes * sizeof(std::uint32_t) + (n + 1) * sizeof(std::uint32_t);
+    return (bytes + 63) / 64 * 64;  // whole cache lines: no worker writes next to another
 }
 
-bool gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, const double* P1,
-                        std::int32_t nsamples, std::int32_t nsweeps,
-                        const MomentSums& moments)
+}  // namespace
+
+const GibbsKernel* gibbsKernelFor(const GibbsKernelSet& set, std::int32_t nsamples, int workers)
+{
+    const GibbsKernel* narrowest = nullptr;
+    const double wanted = 4.0 * (workers > 1 ? workers : 1);
+    for (const GibbsKernel& kernel : set.byWidth) {
+        if (kernel.lanes == 0)
+            continue;
+        if (static_cast<double>(nsamples) >= wanted * kernel.lanes)
+            return &kernel;
+        narrowest = &kernel;
+    }
+    return narrowest;
+}
+
+GroupedOutcome gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, const double* P1,
+                                  std::int32_t nsamples, std::int32_t nsweeps, const SamplerRun& run,
+                                  const MomentSums& moments)
 {
     const std::size_t n = static_cast<std::size_t>(model.n);
     const std::size_t lanes = static_cast<std::size_t>(kernel.lanes);
-    const std::size_t perChain = drawsPerChain(model.n, nsweeps);
-    int* draws = static_cast<int*>(std::malloc(lanes * perChain * sizeof(int)));
-    double* laneSpins = static_cast<double*>(std::malloc((n * lanes + n) * sizeof(double)));
-    std::uint32_t* plusLanes = static_cast<std::uint32_t*>(std::malloc((n + 1) * sizeof(std::uint32_t)));
-    if (!draws || !laneSpins || !plusLanes) {
-        std::free(draws);
-        std::free(laneSpins);
-        std::free(plusLanes);
-        return false;
-    }
-    double* startThreshold = laneSpins + n * lanes;
-    for (std::size_t j = 0; j < n; ++j)
-        startThreshold[j] = P1[j] * static_cast<double>(RAND_MAX);
+    const std::int32_t groups = nsamples > 0 ? (nsamples - 1) / kernel.lanes + 1 : 0;
+    const double sweeps = nsweeps > 0 ? nsweeps : 0;
+    const double work = static_cast<double>(nsamples) * (sweeps + 1) * model.n * model.n;
+    int threads = callWorkers(run, work, gibbsWorkPerThread);
+    threads = groups < threads ? (groups > 1 ? groups : 1) : threads;
 
-    for (std::int32_t first = 0; first < nsamples; first += kernel.lanes) {
-        const std::int32_t active = nsamples - first < kernel.lanes ? nsamples - first : kernel.lanes;
-        // Chain after chain, each chain's values in order: the plain order.
-        for (std::size_t c = 0; c < lanes; ++c) {
-            const bool padding = c >= static_cast<std::size_t>(active);
-            for (std::size_t t = 0; t < perChain; ++t)
-                draws[t * lanes + c] = padding ? 0 : std::rand();
+    const std::size_t perWorker = workerBytes(n, lanes);
+    char* raw = static_cast<char*>(std::malloc(perWorker * static_cast<std::size_t>(threads)));
+    if (!raw)
+        return GroupedOutcome::noScratch;
+
+    CallControl unstoppable;
+    CallControl& control = run.control ? *run.control : unstoppable;
+    std::atomic<std::int32_t> nextGroup{0};
+    std::mutex countsMutex;
+    runTeam(threads, control, [&](int worker, int) {
+        char* mine = raw + perWorker * static_cast<std::size_t>(worker);
+        double* laneSpins = reinterpret_cast<double*>(mine);
+        std::uint32_t* words = reinterpret_cast<std::uint32_t*>(mine + n * lanes * sizeof(double));
+        std::uint32_t* plusLanes = words + n * lanes;
+        for (std::int32_t group = nextGroup++; group < groups; group = nextGroup++) {
+            const std::int32_t first = group * kernel.lanes;
+            const std::int32_t active = nsamples - first < kernel.lanes ? nsamples - first : kernel.lanes;
+            if (!kernel.runChains(model, P1, run.streams, static_cast<std::uint32_t>(first), nsweeps, active,
+                                  laneSpins, words, &control) ||
+                control.stopRequested()) {
+                control.requestStop();
+                return;
+            }
+            std::lock_guard<std::mutex> lock(countsMutex);
+            addGroupCounts(moments, laneSpins, lanes, active, plusLanes);
         }
-        kernel.runChains(model, startThreshold, draws, nsweeps, active, laneSpins);
-        addGroupCounts(moments, laneSpins, lanes, active, plusLanes);
-    }
-    std::free(draws);
-    std::free(laneSpins);
-    std::free(plusLanes);
+    });
+    std::free(raw);
+    if (control.stopped())
+        return GroupedOutcome::stopped;
 
     const double chains = static_cast<double>(nsamples);
     normaliseMoments(moments, 2.0 * chains, chains);
-    return true;
+    return GroupedOutcome::done;
 }
 
 }  // namespace ising

@@ -13,7 +13,8 @@ namespace ising {
 
 namespace {
 const GibbsKernelSet avx2Kernels{{gibbsKernelOf<SimdAvx2, 8>(), gibbsKernelOf<SimdAvx2, 4>(),
-                                  gibbsKernelOf<SimdAvx2, 2>(), gibbsKernelOf<SimdAvx2, 1>()}};
+                                  gibbsKernelOf<SimdAvx2, 2>(), gibbsKernelOf<SimdAvx2, 1>()},
+                                 &streamWordsInLanes<SimdAvx2>};
 }
 
 const GibbsKernelSet* gibbsKernelsAvx2() { return &avx2Kernels; }

@@ -5,15 +5,17 @@
 //
 // One chain per lane, exactly the plain sequence of each update:
 //   h = ((b_k + s_0 W(0,k)) + s_1 W(1,k)) + ... + s_(n-1) W(n-1,k)
-//   p = (tanh(h) + 1) 0.5,  s_k = +1 if p RAND_MAX > r else -1,
-// r the chain's next drawn value.
+//   p = (tanh(h) + 1) 0.5,  s_k = +1 if u < p else -1,
+// u the chain's next draw as unitFromWord gives it.
 #ifndef ISING_GIBBS_GIBBS_KERNEL_BODY_H
 #define ISING_GIBBS_GIBBS_KERNEL_BODY_H
 
 #include "gibbs_kernels.h"
 
-#include <cmath>
+#include "philox_lanes.h"
 #include "simd_unroll.h"
+
+#include <cmath>
 
 #include <cstddef>
 #include <cstdint>
@@ -78,21 +80,25 @@ inline void tanhByClass(const double* field, double* t, std::ptrdiff_t lanes, st
 // Vectors holds 4 Vectors chains; enough of them keep the adders busy while
 // each field waits on its previous sum.
 template <class Ops, int Vectors>
-void runChainsFast(const IsingModel& model, const double* startThreshold, const int* draws, std::int32_t nsweeps,
-                   std::int32_t active, double* laneSpins)
+bool runChainsFast(const IsingModel& model, const double* P1, const CallStreams& streams, std::uint32_t firstChain,
+                   std::int32_t nsweeps, std::int32_t active, double* laneSpins, std::uint32_t* words,
+                   CallControl* control)
 {
     using V = typename Ops::V;
     constexpr std::ptrdiff_t lanes = 4 * Vectors;
     const std::ptrdiff_t n = model.n;
-    const double randMax = static_cast<double>(RAND_MAX);
+    const std::uint64_t perSweep = static_cast<std::uint64_t>(n);
 
+    streamWordsInLanes<Ops>(streams, firstChain, lanes, 0, n, words);
     for (std::ptrdiff_t j = 0; j < n; ++j)
         for (std::ptrdiff_t c = 0; c < lanes; ++c)
-            laneSpins[j * lanes + c] = startThreshold[j] > static_cast<double>(draws[j * lanes + c]) ? 1.0 : -1.0;
+            laneSpins[j * lanes + c] = unitFromWord(words[j * lanes + c]) < P1[j] ? 1.0 : -1.0;
 
     double field[lanes], t[lanes];
     for (std::int32_t sweep = 0; sweep < nsweeps; ++sweep) {
-        const int* sweepDraws = draws + (static_cast<std::size_t>(sweep) + 1) * static_cast<std::size_t>(n * lanes);
+        if (stopRequested(control))
+            return false;
+        streamWordsInLanes<Ops>(streams, firstChain, lanes, perSweep * (static_cast<std::uint64_t>(sweep) + 1), n, words);
         for (std::ptrdiff_t k = 0; k < n; ++k) {
             const double* column = model.W + k * n;
             V h[Vectors];
@@ -111,13 +117,14 @@ void runChainsFast(const IsingModel& model, const double* startThreshold, const 
                 Ops::store(field + 4 * u, h[u]);
             tanhByClass(field, t, lanes, active);
             double* updated = laneSpins + k * lanes;
-            const int* r = sweepDraws + k * lanes;
+            const std::uint32_t* r = words + k * lanes;
             for (std::ptrdiff_t c = 0; c < active; ++c) {
                 const double p = (t[c] + 1.0) * 0.5;
-                updated[c] = p * randMax > static_cast<double>(r[c]) ? 1.0 : -1.0;
+                updated[c] = unitFromWord(r[c]) < p ? 1.0 : -1.0;
             }
         }
     }
+    return true;
 }
 
 template <class Ops, int Vectors>

@@ -9,7 +9,7 @@ namespace ising {
 
 namespace {
 const GibbsKernelSet portableKernels{{gibbsKernelOf<SimdPortable, 4>(), gibbsKernelOf<SimdPortable, 2>(),
-                                      gibbsKernelOf<SimdPortable, 1>(), {0, nullptr}}};
+                                      gibbsKernelOf<SimdPortable, 1>(), {0, nullptr}}, &streamWordsInLanes<SimdPortable>};
 }
 
 const GibbsKernelSet* gibbsKernelsPortable() { return &portableKernels; }

@@ -12,7 +12,7 @@ namespace ising {
 
 namespace {
 const GibbsKernelSet sse2Kernels{{gibbsKernelOf<SimdSse2, 4>(), gibbsKernelOf<SimdSse2, 2>(),
-                                  gibbsKernelOf<SimdSse2, 1>(), {0, nullptr}}};
+                                  gibbsKernelOf<SimdSse2, 1>(), {0, nullptr}}, &streamWordsInLanes<SimdSse2>};
 }
 
 const GibbsKernelSet* gibbsKernelsSse2() { return &sse2Kernels; }

@@ -2,19 +2,21 @@
 // grouped sampler that drives them.  Every kernel gives the very same bits
 // as the plain sampler of gibbs_sampler.cpp (any NaN standing for any NaN).
 //
-// How: a chain takes exactly n (1 + nsweeps) generator values whatever its
-// spins are, so the values of a group of chains can be drawn up front in
-// the plain order (chain after chain) and the chains then run side by side,
-// one per vector lane, each lane doing the plain sequence of operations of
-// its chain.  The fields are computed in the lanes; tanh stays the scalar
-// library call, one per update as in the plain sweep.  The final states of
-// a group are counted at once: the counts are exact integers, so the sums
-// are those of the plain addRawMoments chain after chain.
+// How: each chain draws from its own stream, so the chains of a group run
+// side by side, one per vector lane, each lane doing the plain sequence of
+// operations of its chain, and the draws of a sweep come from the
+// generator four chains at a time in the vector lanes.  The fields are
+// computed in the lanes; tanh stays the scalar library call, one per update
+// as in the plain sweep.  The final states of a group are counted at once:
+// the counts are exact integers, so the sums are those of the plain
+// addRawMoments chain after chain, in whatever order the groups finish.
+// That is also why the groups can run on any number of threads.
 #ifndef ISING_GIBBS_GIBBS_KERNELS_H
 #define ISING_GIBBS_GIBBS_KERNELS_H
 
 #include "cpu_dispatch.h"
 #include "ising_model.h"
+#include "sampler_run.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,14 +24,17 @@
 namespace ising {
 
 struct GibbsKernel {
-    std::int32_t lanes;  // chains run side by side (at most 32); 0 marks an absent kernel
-    // Runs `lanes` chains of nsweeps sweeps from their drawn values: value
-    // t of chain c (t = 0 .. n (1 + nsweeps) - 1, its initial draw first) is
-    // draws[t * lanes + c], and startThreshold[j] = P1[j] * RAND_MAX as
-    // drawSpin forms it.  Leaves spin l of chain c in laneSpins[l * lanes + c]
-    // as +-1.0.  Only chains 0 .. active-1 call tanh; the others are padding.
-    void (*runChains)(const IsingModel& model, const double* startThreshold, const int* draws,
-                      std::int32_t nsweeps, std::int32_t active, double* laneSpins);
+    std::int32_t lanes;  // chains run side by side (4 to 32, a multiple of 4); 0 marks an absent kernel
+    // Runs chains firstChain .. firstChain + lanes - 1 of nsweeps sweeps,
+    // each from its initial draw: spin j +1 when its draw is below P1[j].
+    // Leaves spin l of chain c in laneSpins[l * lanes + c] as +-1.0.  Only
+    // chains 0 .. active-1 of the group call tanh; the others are padding.
+    // `words` is scratch of n * lanes draws.  Returns false, leaving the
+    // group unfinished, once `control` (may be null) asks the call to stop;
+    // it is asked between sweeps.
+    bool (*runChains)(const IsingModel& model, const double* P1, const CallStreams& streams,
+                      std::uint32_t firstChain, std::int32_t nsweeps, std::int32_t active, double* laneSpins,
+                      std::uint32_t* words, CallControl* control);
 };
 
 // A target's kernels from the most lanes to the fewest; absent ones have
@@ -37,6 +42,11 @@ struct GibbsKernel {
 constexpr int gibbsKernelWidths = 4;
 struct GibbsKernelSet {
     GibbsKernel byWidth[gibbsKernelWidths];
+    // The generator in this target's vector type, as its kernels draw:
+    // words[k * lanes + c] = draw t0 + k of stream firstChain + c, k < count
+    // (lanes a multiple of 4).
+    void (*streamWords)(const CallStreams& streams, std::uint32_t firstChain, std::ptrdiff_t lanes,
+                        std::uint64_t t0, std::ptrdiff_t count, std::uint32_t* words);
 };
 
 // The set built for each target, or null when this build has none for it.
@@ -47,19 +57,20 @@ const GibbsKernelSet* gibbsKernelsAvx2();
 // The set for `target` if this build has it and the CPU runs it.
 const GibbsKernelSet* gibbsKernelsFor(SimdTarget target);
 
-// The drawn values of one group of chains may take at most this much memory.
-constexpr std::size_t gibbsDrawBudgetBytes = std::size_t{4} << 20;
+// The kernel of `set` for nsamples chains on up to `workers` threads: the
+// widest that still gives every worker a few groups (fewer lanes waste
+// less on padding and balance the threads better), else the narrowest.
+const GibbsKernel* gibbsKernelFor(const GibbsKernelSet& set, std::int32_t nsamples, int workers);
 
-// The widest kernel of `set` whose group of chains draws within the budget,
-// or null when none does.
-const GibbsKernel* gibbsKernelWithin(const GibbsKernelSet& set, std::int32_t n, std::int32_t nsweeps);
+enum class GroupedOutcome { done, stopped, noScratch };
 
-// gibbsSample on `kernel`, groups of kernel.lanes chains: the same draws,
-// the same bits.  Returns false, having drawn nothing, when its scratch
-// cannot be allocated; the caller then runs the plain sampler.
-bool gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, const double* P1,
-                        std::int32_t nsamples, std::int32_t nsweeps,
-                        const MomentSums& moments);
+// gibbsSample on `kernel`, groups of kernel.lanes chains on up to
+// run.threads workers: the same draws, the same bits.  Returns noScratch,
+// having drawn nothing, when its scratch (O(n lanes) a worker) cannot be
+// had; the caller then runs the plain sampler.
+GroupedOutcome gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, const double* P1,
+                                  std::int32_t nsamples, std::int32_t nsweeps, const SamplerRun& run,
+                                  const MomentSums& moments);
 
 }  // namespace ising
 

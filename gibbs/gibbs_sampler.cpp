@@ -2,7 +2,7 @@
 
 #include "gibbs_kernels.h"
 
-#include "spin_draw.h"
+#include "sampler_stream.h"
 
 #include <cmath>
 #include <cstddef>
@@ -19,12 +19,12 @@ double localField(const IsingModel& model, const std::int32_t* s, std::int32_t k
     return h;
 }
 
-void gibbsSweep(const IsingModel& model, std::int32_t* s)
+void gibbsSweep(const IsingModel& model, std::int32_t* s, StreamReader& draws)
 {
     for (std::int32_t k = 0; k < model.n; ++k) {
         const double h = localField(model, s, k);
         const double p = (std::tanh(h) + 1.0) * 0.5;
-        s[k] = drawSpin(p);
+        s[k] = spinFromWord(p, draws.next());
     }
 }
 
@@ -41,18 +41,23 @@ void addRawMoments(const MomentSums& sums, const std::int32_t* s)
     }
 }
 
-void gibbsSamplePlain(const IsingModel& model, const double* P1, std::int32_t nsamples,
-                      std::int32_t nsweeps, std::int32_t* spins, const MomentSums& moments)
+bool gibbsSamplePlain(const IsingModel& model, const double* P1, std::int32_t nsamples, std::int32_t nsweeps,
+                      const CallStreams& streams, std::int32_t* spins, const MomentSums& moments,
+                      CallControl* control)
 {
     for (std::int32_t chain = 0; chain < nsamples; ++chain) {
+        if (stopRequested(control))
+            return false;
+        StreamReader draws(streams, static_cast<std::uint32_t>(chain));
         for (std::int32_t j = 0; j < model.n; ++j)
-            spins[j] = drawSpin(P1[j]);
+            spins[j] = spinFromWord(P1[j], draws.next());
         for (std::int32_t sweep = 0; sweep < nsweeps; ++sweep)
-            gibbsSweep(model, spins);
+            gibbsSweep(model, spins, draws);
         addRawMoments(moments, spins);
     }
     const double chains = static_cast<double>(nsamples);
     normaliseMoments(moments, 2.0 * chains, chains);
+    return true;
 }
 
 const GibbsKernelSet* gibbsKernelsFor(SimdTarget target)
@@ -60,24 +65,27 @@ const GibbsKernelSet* gibbsKernelsFor(SimdTarget target)
     return kernelFor(target, &gibbsKernelsPortable, &gibbsKernelsSse2, &gibbsKernelsAvx2);
 }
 
-void gibbsSampleOn(SimdTarget target, const IsingModel& model, const double* P1, std::int32_t nsamples,
-                   std::int32_t nsweeps, std::int32_t* spins, const MomentSums& moments)
+bool gibbsSampleOn(SimdTarget target, const IsingModel& model, const double* P1, std::int32_t nsamples,
+                   std::int32_t nsweeps, const SamplerRun& run, std::int32_t* spins, const MomentSums& moments)
 {
     const GibbsKernelSet* set = gibbsKernelsFor(target);
-    const GibbsKernel* kernel = set ? gibbsKernelWithin(*set, model.n, nsweeps) : nullptr;
-    if (!kernel || !gibbsSampleGrouped(*kernel, model, P1, nsamples, nsweeps, moments))
-        gibbsSamplePlain(model, P1, nsamples, nsweeps, spins, moments);
+    const GibbsKernel* kernel = set ? gibbsKernelFor(*set, nsamples, run.threads) : nullptr;
+    if (kernel) {
+        const GroupedOutcome outcome = gibbsSampleGrouped(*kernel, model, P1, nsamples, nsweeps, run, moments);
+        if (outcome != GroupedOutcome::noScratch)
+            return outcome == GroupedOutcome::done;
+    }
+    return gibbsSamplePlain(model, P1, nsamples, nsweeps, run.streams, spins, moments, run.control);
 }
 
-void gibbsSample(const IsingModel& model, const double* P1, std::int32_t nsamples,
-                 std::int32_t nsweeps, std::int32_t* spins, const MomentSums& moments)
+bool gibbsSample(const IsingModel& model, const double* P1, std::int32_t nsamples, std::int32_t nsweeps,
+                 const SamplerRun& run, std::int32_t* spins, const MomentSums& moments)
 {
     const double sweeps = nsweeps > 0 ? nsweeps : 0;
     const double work = static_cast<double>(nsamples) * sweeps * model.n * model.n;
     if (work < gibbsDispatchSmallestWork)
-        gibbsSamplePlain(model, P1, nsamples, nsweeps, spins, moments);
-    else
-        gibbsSampleOn(widestSimdTarget(), model, P1, nsamples, nsweeps, spins, moments);
+        return gibbsSamplePlain(model, P1, nsamples, nsweeps, run.streams, spins, moments, run.control);
+    return gibbsSampleOn(widestSimdTarget(), model, P1, nsamples, nsweeps, run, spins, moments);
 }
 
 }  // namespace ising

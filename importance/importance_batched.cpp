@@ -1,10 +1,14 @@
-// The importance sampler in batches, on one of the fast kernels.  The draws,
-// the weights and the log-domain rescue follow the plain sampler step for
-// step; only where the arithmetic is independent across samples (energies)
-// or across elements (moments) does it run in the kernel's lanes.
+// The importance sampler in batches, on one of the fast kernels and up to a
+// team of threads.  The draws, the weights and the log-domain rescue follow
+// the plain sampler step for step; only where the arithmetic is independent
+// across samples (draws, energies) or across elements (moments) does it run
+// in the kernel's lanes and on the team's workers.
 #include "importance_kernels.h"
+#include "importance_sampler.h"
 #include "shifted_sums.h"
+#include "team_barrier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -13,71 +17,100 @@ namespace ising {
 
 namespace {
 
-// The call's scratch, one allocation of O(n) doubles.
-struct BatchScratch {
-    double* laneSpins;    // n x batch: [k * batch + i] = s_k of sample i
-    double* sampleSpins;  // batch x n: [i * n + k] = s_k of sample i
-    double* threshold;    // n: P1[j] * RAND_MAX, as drawSpin forms it
-    double* factor;       // 2n: [2j] = 1 - P1[j], [2j + 1] = P1[j]
-    double* logFactor;    // 2n: their logs, once the shifted sums start
-    double* q;            // batch: proposal probability of each sample
-    double* energy;       // batch
-    double* weight;       // batch
-    double* shiftedWeight;  // batch: exp(log weight - shift)
-    double* shiftedFactor;  // batch: the shifted sums' rescaling before each sample
+constexpr std::size_t batch = importanceBatch;
+
+// Samples of a chunk: as many as fit a few MiB of spins, in whole batches.
+std::size_t chunkSamples(std::size_t n, std::int32_t nsamples)
+{
+    const std::size_t budget = (std::size_t{1} << 20) / sizeof(double);
+    std::size_t samples = std::max<std::size_t>(budget / std::max<std::size_t>(n, 1) / batch, 1) * batch;
+    samples = std::min<std::size_t>(samples, 8192);
+    const std::size_t needed = (static_cast<std::size_t>(std::max(nsamples, 0)) + batch - 1) / batch * batch;
+    return std::max<std::size_t>(std::min(samples, needed), batch);
+}
+
+// The call's scratch, one allocation: a chunk's samples, shared by the
+// workers, then each worker's own batch of lane spins.
+struct ChunkScratch {
+    std::size_t samples;  // of a full chunk
+    double* sampleSpins;  // samples x n: [i * n + k] = s_k of sample i
+    double* q;            // proposal probability of each sample
+    double* energy;
+    double* weight;
+    double* shiftedWeight;  // exp(log weight - shift)
+    double* shiftedFactor;  // the shifted sums' rescaling before each sample
+    double* factor;         // 2n: [2j] = 1 - P1[j], [2j + 1] = P1[j]
+    double* logFactor;      // 2n: their logs, once the shifted sums start
+    double* laneSpins;      // per worker n x batch: [k * batch + i] = s_k of sample i, then
+                            // batch energies, then n x batch draws: [k * batch + i] = draw k of sample i
     bool haveLogFactors;
 };
 
-std::size_t scratchDoubles(std::size_t n)
+// Each worker's lane spins, energies and draws of one batch.
+std::size_t perWorkerDoubles(std::size_t n)
 {
-    const std::size_t batch = importanceBatch;
-    return 2 * n * batch + 5 * n + 5 * batch;
+    return n * batch + batch + (n * batch + 1) / 2;
 }
 
-BatchScratch carve(double* p, std::size_t n)
+std::size_t scratchDoubles(std::size_t n, std::size_t samples, int workers)
 {
-    const std::size_t batch = importanceBatch;
-    BatchScratch s{};
-    s.laneSpins = p;
-    s.sampleSpins = s.laneSpins + n * batch;
-    s.threshold = s.sampleSpins + n * batch;
-    s.factor = s.threshold + n;
+    return samples * n + 5 * samples + 4 * n + static_cast<std::size_t>(workers) * perWorkerDoubles(n);
+}
+
+ChunkScratch carve(double* p, std::size_t n, std::size_t samples)
+{
+    ChunkScratch s{};
+    s.samples = samples;
+    s.sampleSpins = p;
+    s.q = s.sampleSpins + samples * n;
+    s.energy = s.q + samples;
+    s.weight = s.energy + samples;
+    s.shiftedWeight = s.weight + samples;
+    s.shiftedFactor = s.shiftedWeight + samples;
+    s.factor = s.shiftedFactor + samples;
     s.logFactor = s.factor + 2 * n;
-    s.q = s.logFactor + 2 * n;
-    s.energy = s.q + batch;
-    s.weight = s.energy + batch;
-    s.shiftedWeight = s.weight + batch;
-    s.shiftedFactor = s.shiftedWeight + batch;
+    s.laneSpins = s.logFactor + 2 * n;
     s.haveLogFactors = false;
     return s;
 }
 
-// Draws sample i of the batch: n generator values in the plain order, spins
-// stored in both layouts, q formed as the plain product.
-void drawSample(BatchScratch& s, std::ptrdiff_t n, std::ptrdiff_t i)
+// Worker w's lane spins and energies.
+double* laneSpinsOf(const ChunkScratch& s, std::size_t n, int worker)
+{
+    return s.laneSpins + static_cast<std::size_t>(worker) * perWorkerDoubles(n);
+}
+
+// Sample `lane` of a batch into row i of the chunk and its lane: its n
+// draws (words[j * batch + lane], its stream's in the plain order), q
+// formed as the plain product.
+void drawSample(const ChunkScratch& s, const double* P1, std::ptrdiff_t n, const std::uint32_t* words,
+                std::size_t i, double* laneSpins, std::size_t lane)
 {
     double q = 1.0;
+    double* row = s.sampleSpins + i * static_cast<std::size_t>(n);
     for (std::ptrdiff_t j = 0; j < n; ++j) {
-        const int r = std::rand();
-        const int plus = s.threshold[j] > static_cast<double>(r) ? 1 : 0;
-        const double spin = plus ? 1.0 : -1.0;
-        s.sampleSpins[i * n + j] = spin;
-        s.laneSpins[j * importanceBatch + i] = spin;
+        // The spin rule as arithmetic, not a branch: the spins are random, so
+        // a branch on them would mispredict every other time.
+        const int plus = static_cast<int>(unitFromWord(words[static_cast<std::size_t>(j) * batch + lane]) < P1[j]);
+        const double spin = static_cast<double>(2 * plus - 1);
+        row[j] = spin;
+        laneSpins[static_cast<std::size_t>(j) * batch + lane] = spin;
         q = q * s.factor[2 * j + plus];
     }
     s.q[i] = q;
 }
 
-// log q of sample i from the same logs the plain logProposal takes.
-double logProposal(const BatchScratch& s, std::ptrdiff_t n, std::ptrdiff_t i)
+// log q of row i from the same logs the plain logProposal takes.
+double logProposal(const ChunkScratch& s, std::ptrdiff_t n, std::size_t i)
 {
+    const double* row = s.sampleSpins + i * static_cast<std::size_t>(n);
     double logq = 0.0;
     for (std::ptrdiff_t j = 0; j < n; ++j)
-        logq = logq + s.logFactor[2 * j + (s.sampleSpins[i * n + j] > 0 ? 1 : 0)];
+        logq = logq + s.logFactor[2 * j + (row[j] > 0 ? 1 : 0)];
     return logq;
 }
 
-void computeLogFactors(BatchScratch& s, const double* P1, std::ptrdiff_t n)
+void computeLogFactors(ChunkScratch& s, const double* P1, std::ptrdiff_t n)
 {
     if (s.haveLogFactors)
         return;
@@ -88,72 +121,166 @@ void computeLogFactors(BatchScratch& s, const double* P1, std::ptrdiff_t n)
     s.haveLogFactors = true;
 }
 
+// Rows first .. end-1 of the chunk added to columns [firstColumn,
+// endColumn) of `sums`, a batch at a time, in sample order.
+void addRows(const ImportanceKernel& kernel, const MomentSums& sums, std::int32_t firstColumn,
+             std::int32_t endColumn, const ChunkScratch& s, std::size_t first, std::size_t end, const double* weights,
+             const double* factors)
+{
+    const std::size_t n = static_cast<std::size_t>(sums.n);
+    for (std::size_t i = first; i < end; i += batch) {
+        const std::int32_t count = static_cast<std::int32_t>(std::min(batch, end - i));
+        kernel.addBatchMoments(sums, firstColumn, endColumn, s.sampleSpins + i * n, count, weights + i,
+                               factors ? factors + i : nullptr);
+    }
+}
+
+// The state that one chunk's bookkeeping hands to the moment phase.
+struct ChunkPlan {
+    std::size_t plainFirst;    // rows from here on go to the plain sums
+    std::size_t shiftedFirst;  // rows from here on go to the shifted sums (count: none)
+    bool rescaled;             // some row rescales the shifted sums
+};
+
+class BatchedCall {
+public:
+    BatchedCall(const ImportanceKernel& kernel, const IsingModel& model, const double* P1, std::int32_t nsamples,
+                const CallStreams& streams, const MomentSums& moments, ChunkScratch& scratch)
+        : kernel_(kernel), model_(model), P1_(P1), nsamples_(nsamples), streams_(streams), moments_(moments),
+          s_(scratch), shifted_(model.n), M_(energyOffset(model))
+    {
+    }
+
+    // One worker's part of the whole call; false when the call was stopped.
+    bool run(int worker, int workers, CallControl& control)
+    {
+        const std::size_t n = static_cast<std::size_t>(model_.n);
+        for (std::int32_t first = 0; first < nsamples_; first += static_cast<std::int32_t>(s_.samples)) {
+            const std::size_t count = std::min<std::size_t>(s_.samples, static_cast<std::size_t>(nsamples_ - first));
+            if (!drawAndScore(first, count, worker, workers, control) || !barrier_.arriveAndWait(workers, control))
+                return false;
+            if (worker == 0)
+                plan_ = weigh(count);
+            if (!barrier_.arriveAndWait(workers, control))
+                return false;
+            const std::int32_t firstColumn = static_cast<std::int32_t>(n * static_cast<std::size_t>(worker) / workers);
+            const std::int32_t endColumn = static_cast<std::int32_t>(n * static_cast<std::size_t>(worker + 1) / workers);
+            addRows(kernel_, moments_, firstColumn, endColumn, s_, plan_.plainFirst, count, s_.weight, nullptr);
+            if (plan_.shiftedFirst < count)
+                addRows(kernel_, shifted_.sums(), firstColumn, endColumn, s_, plan_.shiftedFirst, count,
+                        s_.shiftedWeight, plan_.rescaled ? s_.shiftedFactor : nullptr);
+            if (!barrier_.arriveAndWait(workers, control))
+                return false;
+        }
+        return true;
+    }
+
+    void finish() const { shifted_.finish(moments_, T_); }
+
+private:
+    // The chunk's batches w, w + workers, ...: draws, energies and weights.
+    bool drawAndScore(std::int32_t first, std::size_t count, int worker, int workers, CallControl& control)
+    {
+        const std::size_t n = static_cast<std::size_t>(model_.n);
+        double* laneSpins = laneSpinsOf(s_, n, worker);
+        double* energies = laneSpins + n * batch;
+        std::uint32_t* words = reinterpret_cast<std::uint32_t*>(energies + batch);
+        for (std::size_t b = static_cast<std::size_t>(worker) * batch; b < count;
+             b += static_cast<std::size_t>(workers) * batch) {
+            if (control.stopRequested())
+                return false;
+            const std::size_t inBatch = std::min(batch, count - b);
+            kernel_.streamWords(streams_, static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(b),
+                                static_cast<std::ptrdiff_t>(batch), 0, model_.n, words);
+            for (std::size_t i = 0; i < inBatch; ++i)
+                drawSample(s_, P1_, model_.n, words, b + i, laneSpins, i);
+            kernel_.batchEnergies(model_, laneSpins, energies);
+            for (std::size_t i = 0; i < inBatch; ++i) {
+                s_.energy[b + i] = energies[i];
+                s_.weight[b + i] = std::exp(energies[i] - M_) / s_.q[b + i];
+            }
+        }
+        return true;
+    }
+
+    // The weights' bookkeeping of one chunk in sample order, as the plain
+    // sampler does it: the total, and the shifted sums from the first
+    // weight out of the trusted range on.  The plain sums must hold every
+    // earlier sample when the shifted sums start from them, so that (rare)
+    // moment runs here on this one worker.
+    ChunkPlan weigh(std::size_t count)
+    {
+        const std::int32_t n = model_.n;
+        ChunkPlan plan{0, shifted_.active() ? 0 : count, false};
+        for (std::size_t i = 0; i < count; ++i) {
+            const double w = s_.weight[i];
+            if (shifted_.mustStart(w)) {
+                addRows(kernel_, moments_, 0, n, s_, plan.plainFirst, i, s_.weight, nullptr);
+                plan.plainFirst = i;
+                shifted_.start(moments_, T_);
+                if (shifted_.active()) {
+                    plan.shiftedFirst = i;
+                    computeLogFactors(s_, P1_, n);
+                }
+            }
+            if (shifted_.active()) {
+                const double logWeight = (s_.energy[i] - M_) - logProposal(s_, n, i);
+                shifted_.weigh(logWeight, s_.shiftedFactor[i], s_.shiftedWeight[i]);
+                plan.rescaled = plan.rescaled || s_.shiftedFactor[i] != 1.0;
+            }
+            T_ = T_ + w;
+        }
+        return plan;
+    }
+
+    const ImportanceKernel& kernel_;
+    const IsingModel& model_;
+    const double* P1_;
+    std::int32_t nsamples_;
+    CallStreams streams_;
+    const MomentSums& moments_;
+    ChunkScratch& s_;
+    ShiftedSums shifted_;
+    double M_;
+    double T_ = 0.0;
+    ChunkPlan plan_{0, 0, false};
+    TeamBarrier barrier_;
+};
+
 }  // namespace
 
-bool importanceSampleBatched(const ImportanceKernel& kernel, const IsingModel& model, const double* P1,
-                             std::int32_t nsamples, const MomentSums& moments)
+BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const IsingModel& model, const double* P1,
+                                       std::int32_t nsamples, const SamplerRun& run, const MomentSums& moments)
 {
-    const std::ptrdiff_t n = model.n;
-    double* raw = static_cast<double*>(std::malloc(scratchDoubles(static_cast<std::size_t>(n)) * sizeof(double)));
+    const std::size_t n = static_cast<std::size_t>(model.n);
+    const double work = static_cast<double>(nsamples) * model.n * model.n;
+    const int threads = callWorkers(run, work, importanceWorkPerThread);
+    const std::size_t samples = run.splitEveryCall ? 2 * batch : chunkSamples(n, nsamples);
+    double* raw = static_cast<double*>(std::malloc(scratchDoubles(n, samples, threads) * sizeof(double)));
     if (!raw)
-        return false;
-    BatchScratch s = carve(raw, static_cast<std::size_t>(n));
+        return BatchedOutcome::noScratch;
+    ChunkScratch s = carve(raw, n, samples);
     // Lanes past the last sample of a short batch are scored but unused.
-    for (std::ptrdiff_t i = 0; i < n * importanceBatch; ++i)
-        s.laneSpins[i] = 1.0;
-    for (std::ptrdiff_t j = 0; j < n; ++j) {
-        s.threshold[j] = P1[j] * static_cast<double>(RAND_MAX);
+    for (int worker = 0; worker < threads; ++worker)
+        for (std::size_t i = 0; i < n * batch; ++i)
+            laneSpinsOf(s, n, worker)[i] = 1.0;
+    for (std::size_t j = 0; j < n; ++j) {
         s.factor[2 * j] = 1.0 - P1[j];
         s.factor[2 * j + 1] = P1[j];
     }
 
-    const double M = energyOffset(model);
-    ShiftedSums shifted(model.n);
-    double T = 0.0;
-    for (std::int32_t first = 0; first < nsamples; first += importanceBatch) {
-        const std::int32_t count =
-            nsamples - first < importanceBatch ? nsamples - first : importanceBatch;
-        for (std::int32_t i = 0; i < count; ++i)
-            drawSample(s, n, i);
-        kernel.batchEnergies(model, s.laneSpins, s.energy);
-        for (std::int32_t i = 0; i < count; ++i)
-            s.weight[i] = std::exp(s.energy[i] - M) / s.q[i];
-
-        // Samples before `plainDone` are in the plain sums; the shifted sums
-        // take this batch's samples from `shiftedFirst` on.
-        std::int32_t plainDone = 0;
-        std::int32_t shiftedFirst = shifted.active() ? 0 : count;
-        bool rescaled = false;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const double w = s.weight[i];
-            if (shifted.mustStart(w)) {
-                kernel.addBatchMoments(moments, s.sampleSpins + plainDone * n, i - plainDone, s.weight + plainDone,
-                                       nullptr);
-                plainDone = i;
-                shifted.start(moments, T);
-                if (shifted.active()) {
-                    shiftedFirst = i;
-                    computeLogFactors(s, P1, n);
-                }
-            }
-            if (shifted.active()) {
-                const double logWeight = (s.energy[i] - M) - logProposal(s, n, i);
-                shifted.weigh(logWeight, s.shiftedFactor[i], s.shiftedWeight[i]);
-                rescaled = rescaled || s.shiftedFactor[i] != 1.0;
-            }
-            T = T + w;
-        }
-        kernel.addBatchMoments(moments, s.sampleSpins + plainDone * n, count - plainDone,
-                               s.weight + plainDone, nullptr);
-        if (shiftedFirst < count)
-            kernel.addBatchMoments(shifted.sums(), s.sampleSpins + shiftedFirst * n,
-                                   count - shiftedFirst, s.shiftedWeight + shiftedFirst,
-                                   rescaled ? s.shiftedFactor + shiftedFirst : nullptr);
-    }
+    CallControl unstoppable;
+    CallControl& control = run.control ? *run.control : unstoppable;
+    BatchedCall call(kernel, model, P1, nsamples, run.streams, moments, s);
+    runTeam(threads, control, [&](int worker, int workers) {
+        if (!call.run(worker, workers, control))
+            control.requestStop();
+    });
     std::free(raw);
-
-    shifted.finish(moments, T);
-    return true;
+    if (control.stopped())
+        return BatchedOutcome::stopped;
+    call.finish();
+    return BatchedOutcome::done;
 }
 
 }  // namespace ising

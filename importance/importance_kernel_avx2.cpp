@@ -12,7 +12,7 @@
 namespace ising {
 
 namespace {
-const ImportanceKernel avx2Kernel{&batchEnergiesFast<SimdAvx2, 2>, &addBatchMomentsFast<SimdAvx2, 8>};
+const ImportanceKernel avx2Kernel{&batchEnergiesFast<SimdAvx2, 2>, &addBatchMomentsFast<SimdAvx2, 8>, &streamWordsInLanes<SimdAvx2>};
 }
 
 const ImportanceKernel* importanceKernelAvx2() { return &avx2Kernel; }

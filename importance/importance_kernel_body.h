@@ -15,6 +15,7 @@
 
 #include "importance_kernels.h"
 
+#include "philox_lanes.h"
 #include "simd_unroll.h"
 
 #include <cstddef>
@@ -125,8 +126,8 @@ void addColumnBlock(double* column, const double* sampleSpins, std::ptrdiff_t n,
 }
 
 template <class Ops, int Blocks, bool Scaled>
-void addBatchMomentsOf(const MomentSums& sums, const double* sampleSpins, std::int32_t count,
-                       const double* weights, const double* factors)
+void addBatchMomentsOf(const MomentSums& sums, std::int32_t firstColumn, std::int32_t endColumn,
+                       const double* sampleSpins, std::int32_t count, const double* weights, const double* factors)
 {
     const std::ptrdiff_t n = sums.n;
     double halfWeight[importanceBatch], diagonalAddend[importanceBatch], coefficient[importanceBatch];
@@ -134,7 +135,7 @@ void addBatchMomentsOf(const MomentSums& sums, const double* sampleSpins, std::i
         halfWeight[i] = weights[i] * 0.5;
         diagonalAddend[i] = (0.0 * weights[i]) * 0.5;
     }
-    for (std::ptrdiff_t j = 0; j < n; ++j) {
+    for (std::ptrdiff_t j = firstColumn; j < endColumn; ++j) {
         double* column = sums.DW + j * n;
         for (std::int32_t i = 0; i < count; ++i)
             coefficient[i] = sampleSpins[i * n + j] * halfWeight[i];
@@ -170,13 +171,13 @@ void addBatchMomentsOf(const MomentSums& sums, const double* sampleSpins, std::i
 }
 
 template <class Ops, int Blocks>
-void addBatchMomentsFast(const MomentSums& sums, const double* sampleSpins, std::int32_t count,
-                         const double* weights, const double* factors)
+void addBatchMomentsFast(const MomentSums& sums, std::int32_t firstColumn, std::int32_t endColumn,
+                         const double* sampleSpins, std::int32_t count, const double* weights, const double* factors)
 {
     if (factors)
-        addBatchMomentsOf<Ops, Blocks, true>(sums, sampleSpins, count, weights, factors);
+        addBatchMomentsOf<Ops, Blocks, true>(sums, firstColumn, endColumn, sampleSpins, count, weights, factors);
     else
-        addBatchMomentsOf<Ops, Blocks, false>(sums, sampleSpins, count, weights, nullptr);
+        addBatchMomentsOf<Ops, Blocks, false>(sums, firstColumn, endColumn, sampleSpins, count, weights, nullptr);
 }
 
 }  // namespace

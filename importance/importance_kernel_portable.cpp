@@ -9,7 +9,7 @@ namespace ising {
 
 namespace {
 const ImportanceKernel portableKernel{&batchEnergiesFast<SimdPortable, 1>,
-                                      &addBatchMomentsFast<SimdPortable, 4>};
+                                      &addBatchMomentsFast<SimdPortable, 4>, &streamWordsInLanes<SimdPortable>};
 }
 
 const ImportanceKernel* importanceKernelPortable() { return &portableKernel; }

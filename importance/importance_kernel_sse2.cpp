@@ -10,7 +10,7 @@
 namespace ising {
 
 namespace {
-const ImportanceKernel sse2Kernel{&batchEnergiesFast<SimdSse2, 1>, &addBatchMomentsFast<SimdSse2, 4>};
+const ImportanceKernel sse2Kernel{&batchEnergiesFast<SimdSse2, 1>, &addBatchMomentsFast<SimdSse2, 4>, &streamWordsInLanes<SimdSse2>};
 }
 
 const ImportanceKernel* importanceKernelSse2() { return &sse2Kernel; }

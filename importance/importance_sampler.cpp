@@ -3,7 +3,7 @@
 #include "importance_kernels.h"
 #include "shifted_sums.h"
 
-#include "spin_draw.h"
+#include "sampler_stream.h"
 
 #include <cmath>
 
@@ -22,16 +22,20 @@ double logProposal(const double* P1, const std::int32_t* s, std::int32_t n)
 
 }  // namespace
 
-void importanceSamplePlain(const IsingModel& model, const double* P1, std::int32_t nsamples,
-                           std::int32_t* spins, const MomentSums& moments)
+bool importanceSamplePlain(const IsingModel& model, const double* P1, std::int32_t nsamples,
+                           const CallStreams& streams, std::int32_t* spins, const MomentSums& moments,
+                           CallControl* control)
 {
     const double M = energyOffset(model);
     ShiftedSums shifted(model.n);
     double T = 0.0;
     for (std::int32_t sample = 0; sample < nsamples; ++sample) {
+        if (sample % 256 == 0 && stopRequested(control))
+            return false;
+        StreamReader draws(streams, static_cast<std::uint32_t>(sample));
         double q = 1.0;
         for (std::int32_t j = 0; j < model.n; ++j) {
-            spins[j] = drawSpin(P1[j]);
+            spins[j] = spinFromWord(P1[j], draws.next());
             q = q * (spins[j] == 1 ? P1[j] : 1.0 - P1[j]);
         }
         const double E = stateEnergy(model, spins);
@@ -47,6 +51,7 @@ void importanceSamplePlain(const IsingModel& model, const double* P1, std::int32
     }
 
     shifted.finish(moments, T);
+    return true;
 }
 
 const ImportanceKernel* importanceKernelFor(SimdTarget target)
@@ -54,22 +59,25 @@ const ImportanceKernel* importanceKernelFor(SimdTarget target)
     return kernelFor(target, &importanceKernelPortable, &importanceKernelSse2, &importanceKernelAvx2);
 }
 
-void importanceSampleOn(SimdTarget target, const IsingModel& model, const double* P1, std::int32_t nsamples,
-                        std::int32_t* spins, const MomentSums& moments)
+bool importanceSampleOn(SimdTarget target, const IsingModel& model, const double* P1, std::int32_t nsamples,
+                        const SamplerRun& run, std::int32_t* spins, const MomentSums& moments)
 {
     const ImportanceKernel* kernel = importanceKernelFor(target);
-    if (!kernel || !importanceSampleBatched(*kernel, model, P1, nsamples, moments))
-        importanceSamplePlain(model, P1, nsamples, spins, moments);
+    if (kernel) {
+        const BatchedOutcome outcome = importanceSampleBatched(*kernel, model, P1, nsamples, run, moments);
+        if (outcome != BatchedOutcome::noScratch)
+            return outcome == BatchedOutcome::done;
+    }
+    return importanceSamplePlain(model, P1, nsamples, run.streams, spins, moments, run.control);
 }
 
-void importanceSample(const IsingModel& model, const double* P1, std::int32_t nsamples,
+bool importanceSample(const IsingModel& model, const double* P1, std::int32_t nsamples, const SamplerRun& run,
                       std::int32_t* spins, const MomentSums& moments)
 {
     const double work = static_cast<double>(nsamples) * model.n * model.n;
     if (work < importanceDispatchSmallestWork)
-        importanceSamplePlain(model, P1, nsamples, spins, moments);
-    else
-        importanceSampleOn(widestSimdTarget(), model, P1, nsamples, spins, moments);
+        return importanceSamplePlain(model, P1, nsamples, run.streams, spins, moments, run.control);
+    return importanceSampleOn(widestSimdTarget(), model, P1, nsamples, run, spins, moments);
 }
 
 }  // namespace ising

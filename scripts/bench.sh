@@ -53,7 +53,8 @@ echo "Machine: $cpu (family $family, model $model), $(nproc --all) CPUs; $(g++ -
 echo
 "${pin[@]}" "$build/exact_bench" --sweep 12 "$last" --csv "$results/exact_bench.csv"
 echo
-"${pin[@]}" "$build/sampler_bench" --repeats "$repeats" | tee "$results/sampler_bench.txt"
+# The samplers' rows include every usable CPU, so they run unpinned.
+"$build/sampler_bench" --repeats "$repeats" | tee "$results/sampler_bench.txt"
 echo
 cd "$results"
 octave=(octave-cli -q -H --no-window-system --path "$build/plugins" --path "$root/bench")

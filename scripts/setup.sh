@@ -8,7 +8,7 @@ set -euo pipefail
 # fonts-freefont-otf (the font of plot text) and ghostscript (which Octave's
 # print uses for PNG with gnuplot) are only recommendations of the octave
 # package, and recommendations are not installed here.
-packages=(g++ cmake make libgtest-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf ghostscript)
+packages=(g++ cmake make libgtest-dev librandom123-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf ghostscript)
 missing=()
 for p in "${packages[@]}" "$@"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -9,16 +9,20 @@ set -euo pipefail
 cd "$(dirname "$0")/corpus"
 bytes() { for v in "$@"; do printf "\\$(printf %03o "$v")"; done; }
 # module (0 vorlane, 1 quessit, 2 brimmow), end mode (0 exception,
-# 1 longjmp), nrhs, nlhs; then per argument: kind (0 real double), rows,
-# columns, values.
-bytes 0 0 2 3   0 2 2 116 124 124 116   0 2 1 116 116      > vorlane_moments
-bytes 0 1 2 2   0 3 3 124 108 120 132 116 100 124 128 116   0 1 3 108 120 124 > vorlane_table
-bytes 0 0 2 1   0 2 2 116 24 24 116   0 2 1 24 116         > vorlane_strong
-bytes 0 0 2 0   0 0 0   0 0 0                              > vorlane_empty
-bytes 1 0 4 2   0 2 2 116 124 124 116   0 2 1 120 108   0 1 1 180   0 2 1 120 120 > quessit_plain
-bytes 1 1 4 2   0 2 2 116 24 24 116   0 2 1 116 116   0 1 1 180   0 2 1 26 120   > quessit_extreme_weights
-bytes 1 1 4 2   0 2 2 116 124 124 116   0 2 1 116 116   0 1 1 148   0 3 1 120 120 120 > quessit_p1_too_long
-bytes 1 0 4 2   0 1 1 116   0 1 1 116   0 1 1 17   0 1 1 8 > quessit_huge_count
-bytes 2 0 5 2   0 3 3 116 124 108 124 116 124 108 124 116   0 3 1 120 108 116   0 1 1 148   0 3 1 120 2 116   0 1 1 140 > brimmow_sweeps
-bytes 2 1 5 2   0 2 2 116 8 8 116   0 2 1 10 116   0 1 1 132   0 2 1 13 120   0 1 1 132 > brimmow_nan_field
-bytes 2 1 5 2   0 2 2 116 124 124 116   0 2 1 116 116   0 1 1 148   0 1 1 120   0 1 1 124 > brimmow_p1_too_short
+# 1 longjmp), environment (0 none set; 2 = seed 42, 16 = two threads,
+# 64 = reload, 128 = interrupt), nrhs, nlhs; then per argument: kind
+# (0 real double), rows, columns, values.
+bytes 0 0 0 2 3   0 2 2 116 124 124 116   0 2 1 116 116      > vorlane_moments
+bytes 0 1 0 2 2   0 3 3 124 108 120 132 116 100 124 128 116   0 1 3 108 120 124 > vorlane_table
+bytes 0 0 0 2 1   0 2 2 116 24 24 116   0 2 1 24 116         > vorlane_strong
+bytes 0 0 0 2 0   0 0 0   0 0 0                              > vorlane_empty
+bytes 1 0 66 4 2   0 2 2 116 124 124 116   0 2 1 120 108   0 1 1 180   0 2 1 120 120 > quessit_plain
+bytes 1 1 0 4 2   0 2 2 116 24 24 116   0 2 1 116 116   0 1 1 180   0 2 1 26 120   > quessit_extreme_weights
+bytes 1 1 0 4 2   0 2 2 116 124 124 116   0 2 1 116 116   0 1 1 148   0 3 1 120 120 120 > quessit_p1_too_long
+bytes 1 0 0 4 2   0 1 1 116   0 1 1 116   0 1 1 17   0 1 1 8 > quessit_huge_count
+bytes 2 0 82 5 2   0 3 3 116 124 108 124 116 124 108 124 116   0 3 1 120 108 116   0 1 1 148   0 3 1 120 2 116   0 1 1 140 > brimmow_sweeps
+bytes 2 1 0 5 2   0 2 2 116 8 8 116   0 2 1 10 116   0 1 1 132   0 2 1 13 120   0 1 1 132 > brimmow_nan_field
+bytes 2 1 0 5 2   0 2 2 116 124 124 116   0 2 1 116 116   0 1 1 148   0 1 1 120   0 1 1 124 > brimmow_p1_too_short
+bytes 1 0 128 4 2   0 1 1 116   0 1 1 116   0 1 1 148   0 1 1 120 > quessit_interrupted
+bytes 2 1 100 5 2   0 1 1 116   0 1 1 116   0 1 1 148   0 1 1 120   0 1 1 124 > brimmow_bad_seed
+bytes 2 0 32 5 2   0 1 1 116   0 1 1 116   0 1 1 148   0 1 1 120   0 1 1 124 > brimmow_bad_threads

@@ -11,12 +11,18 @@
 // behind.
 //
 // Input bytes, read front to back (zeros once they run out): module, end
-// mode, nrhs, nlhs, then per argument a kind, rows, columns and one value
-// per element.  A value is one byte: a special value, a small multiple of
+// mode, environment, nrhs, nlhs, then per argument a kind, rows, columns
+// and one value per element.  The environment byte picks ISINGMEX_SEED
+// (bits 0-2) and ISINGMEX_THREADS (bits 3-5) from small tables of good and
+// bad values, reloads the module first (bit 6: a seed is read on the first
+// call of a load) and raises the host's interrupt flag before the call
+// (bit 7).  A value is one byte: a special value, a small multiple of
 // 1/8, or the next eight bytes as a raw double.
 #include "host_support.h"
 #include "messages.h"
 #include "mex.h"
+
+#include <csignal>
 
 #include <cfloat>
 #include <cmath>
@@ -155,6 +161,24 @@ std::vector<std::string> expectedWarnings(const Module& m, const Arguments& a)
     std::abort();
 }
 
+// Sets (or, with null, removes) one of the variables the modules read.
+void setVariable(const char* name, const char* value)
+{
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+// The samplers' environment for one call, from one byte.
+void setEnvironment(std::uint8_t bits)
+{
+    static const char* const seeds[] = {nullptr, "0", "42", "18446744073709551615", "18446744073709551616", "", "-1", "7x"};
+    static const char* const threads[] = {nullptr, "1", "2", "3", "0", "", "two", "99999999999"};
+    setVariable("ISINGMEX_SEED", seeds[bits & 7u]);
+    setVariable("ISINGMEX_THREADS", threads[(bits >> 3) & 7u]);
+}
+
 bool sameBits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0 || (x != x && y != y); }
 
 void checkSymmetric(const char* module, const Outcome& o, std::size_t slot, std::size_t n)
@@ -168,20 +192,28 @@ void checkSymmetric(const char* module, const Outcome& o, std::size_t slot, std:
 
 }  // namespace
 
+// Octave's interrupt flag, which the stand-in host defines.
+extern "C" volatile sig_atomic_t octave_signal_caught;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     modules().push_back({"vorlane", 10,
                          {"Usage: vorlane(W,b);", vorlaneResultUsage, "Matrix W must be a real double array",
                           "Vector b must be a real double array", "Matrix W is not square",
                           "Vector b is not the same dimension of W",
-                          "Too many spins for the table: n must be at most 30", "Insufficient memory"},
+                          "Too many spins for the table: n must be at most 30", "Insufficient memory",
+                          // the thread policy every plug-in may follow
+                          "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)",
+                          "Interrupted"},
                          std::make_unique<Plugin>("vorlane")});
     const std::set<std::string> common = {
         "Two output argument expected", "Matrix W must be a real double array",
         "Vector b must be a real double array", "nsamples must be a real number",
         "Vector P1 must be a real double array", "Matrix W is not square",
         "Vector b is not the same dimension of W", "Insufficient memory",
-        "Vector P1 is not the same dimension of W"};
+        "Vector P1 is not the same dimension of W",
+        "ISINGMEX_SEED must be a decimal unsigned 64-bit integer (the samplers' seed)",
+        "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)", "Interrupted"};
     std::set<std::string> q = common;
     q.insert("Four input arguments expected");
     std::set<std::string> g = common;
@@ -194,8 +226,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Reader in(data, size);
-    const Module& m = modules()[in.byte() % modules().size()];
+    Module& m = modules()[in.byte() % modules().size()];
     mexhost_setEndMode(in.byte() & 1u ? MEXHOST_END_BY_LONGJMP : MEXHOST_END_BY_EXCEPTION);
+    const std::uint8_t environment = in.byte();
     const int nrhs = in.byte() % 7;
     const int nlhs = in.byte() % 5;
     Arguments a;
@@ -211,9 +244,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
     }
 
+    setEnvironment(environment);
+    if (environment & 0x40u)
+        m.plugin = std::make_unique<Plugin>(m.name);
+    octave_signal_caught = (environment & 0x80u) ? 1 : 0;
     const std::size_t liveBefore = mexhost_liveArrays();
     {
         const Outcome o = call(*m.plugin, nlhs, a.handles());
+        octave_signal_caught = 0;  // a call that drew nothing never looked
         if (!o.guardsIntact)
             fault(m.name, "a slot past max(nlhs, 1) was written");
         if (o.ended) {

@@ -21,7 +21,8 @@ namespace {
 
 using Listed = std::vector<std::pair<std::string, std::string>>;  // mnemonic, text
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+// (Used only where the sources can be read: not in the Windows tests.)
+[[maybe_unused]] std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 template <typename Range>
 Listed listed(const Range& messages)

@@ -170,6 +170,15 @@ extern "C" int mexPrintf(const char* format, ...)
     return static_cast<int>(text.size());
 }
 
+// Octave's interrupt flag and its handler, which modules built against
+// Octave's headers look at between chunks of work.  A test raises the flag
+// while a call runs; the handler only lowers it (Octave's would raise its
+// interrupt), and the module then ends the call through the error call.
+extern "C" {
+MEXHOST_EXPORT volatile sig_atomic_t octave_signal_caught = 0;
+MEXHOST_EXPORT void octave_handle_signal(void) {}
+}
+
 extern "C" int mexhost_setEndMode(int mode)
 {
     if (mode == MEXHOST_END_BY_EXCEPTION && !exceptionsCrossModules)

@@ -175,6 +175,21 @@ extern "C" mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag)
     return createResult(m, n, flag == mxCOMPLEX);
 }
 
+// A module's own array, destroyed before the call ends: no longer the
+// call's to hand over or to count as stray.
+extern "C" void mxDestroyArray(mxArray* a)
+{
+    if (a == nullptr)
+        return;
+    std::vector<mxArray*>& created = call().created;
+    for (std::size_t i = 0; i < created.size(); ++i)
+        if (created[i] == a) {
+            created.erase(created.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    destroy(const_cast<mxArray*>(checked(a)));
+}
+
 extern "C" mxArray* mxCreateDoubleScalar(double value)
 {
     mxArray* a = createResult(1, 1, false);

@@ -2,23 +2,28 @@
 // slots, in the order the checks run; the spin buffer given back before the
 // late check on P1 also when the error call jumps (no destructor runs
 // then: a sanitizer build's leak check sees a buffer left behind); the
-// seeding line once per load of the module file; and the draws, each one
-// value of the C library's generator, which the test shares with the
-// module and can therefore replay.
+// seeding line once per load of the module file; ISINGMEX_SEED and
+// ISINGMEX_THREADS and their messages; and the draws, each the documented
+// word of the call's stream, which the test computes itself.
 #include "host_support.h"
+#include "sampler_stream.h"
 
 #include "messages.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace mexhost;
@@ -47,6 +52,20 @@ std::vector<MakeArray> with(std::vector<MakeArray> a, std::size_t slot, MakeArra
 {
     a.at(slot) = m;
     return a;
+}
+
+// Sets (or, with null, removes) an environment variable of this process,
+// which the modules read.
+void setVariable(const char* name, const char* value)
+{
+#if defined(_WIN32)
+    _putenv_s(name, value ? value : "");
+#else
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
 }
 
 std::vector<FailedCall> failedCalls(const Sampler& s)
@@ -203,7 +222,14 @@ bool sameBits(const Outcome& a, const Outcome& b, std::size_t slot, std::size_t 
 // under the count's identifier; counts in range warn of nothing.
 TEST_P(SamplerModule, ACountThatIsNoCountIsReadAsZeroAndWarnedOf)
 {
-    Plugin module{sampler().name};
+    // Under one seed a fresh load draws the same: the zero-count call and
+    // each warned one are compared from fresh loads.
+    setVariable("ISINGMEX_SEED", "3");
+    std::unique_ptr<Plugin> module;
+    auto reload = [&] {
+        module.reset();
+        module = std::make_unique<Plugin>(sampler().name);
+    };
     const double inf = std::numeric_limits<double>::infinity();
     struct Count {
         std::size_t slot;
@@ -220,26 +246,26 @@ TEST_P(SamplerModule, ACountThatIsNoCountIsReadAsZeroAndWarnedOf)
         base[3] = [] { return doubles(3, 1, {0.3, 0.5, 0.8}); };
         if (sampler().argumentCount == 5)
             base[4] = value(0);
-        std::srand(3);
+        reload();
         const Arguments zeroArgs = make(base);
-        const Outcome zero = call(module, 2, zeroArgs.handles());
+        const Outcome zero = call(*module, 2, zeroArgs.handles());
         ASSERT_FALSE(zero.ended) << zero.message;
         EXPECT_TRUE(zero.warnings.empty());
         for (double v : {std::nan(""), inf, -inf, 1e12, -2147483649.0, 2147483648.0}) {
             SCOPED_TRACE(testing::Message() << count.mnemonic << " " << v);
-            std::srand(3);
+            reload();
             const Arguments a = make(with(base, count.slot, value(v)));
-            const Outcome o = call(module, 2, a.handles());
+            const Outcome o = call(*module, 2, a.handles());
             ASSERT_FALSE(o.ended) << o.message;
             ASSERT_EQ(o.warnings.size(), 1u);
             EXPECT_EQ(o.warnings[0].id, std::string("isingmex:") + sampler().name + ":" + count.mnemonic);
-            EXPECT_EQ(o.warnings[0].id, listedWarningId(module, count.mnemonic));
+            EXPECT_EQ(o.warnings[0].id, listedWarningId(*module, count.mnemonic));
             EXPECT_TRUE(sameBits(o, zero, 0, n * n) && sameBits(o, zero, 1, n));
         }
         for (double v : {0.0, -3.0, 0.9, -2147483648.9}) {
             SCOPED_TRACE(testing::Message() << count.mnemonic << " " << v);
             const Arguments a = make(with(base, count.slot, value(v)));
-            const Outcome o = call(module, 2, a.handles());
+            const Outcome o = call(*module, 2, a.handles());
             ASSERT_FALSE(o.ended) << o.message;
             EXPECT_TRUE(o.warnings.empty());
         }
@@ -265,7 +291,8 @@ TEST(BrimmowCounts, EachCountIsWarnedOfInTurn)
 
 // brimmow with n spins, no coupling, no sweep and one chain returns its
 // initial draw as Db; quessit with one sample returns the signs of its draw
-// (each weight cancels against itself).  Either way Db(j) is drawSpin(P1(j)).
+// (each weight cancels against itself).  Either way Db(j) is the spin of
+// draw j of stream 0.
 std::vector<double> drawnSpins(const Plugin& module, const Sampler& s, const std::vector<double>& P1)
 {
     const std::size_t n = P1.size();
@@ -278,79 +305,92 @@ std::vector<double> drawnSpins(const Plugin& module, const Sampler& s, const std
     return std::vector<double>(o.data(1), o.data(1) + n);
 }
 
-double spinRule(double p, int r) { return p * RAND_MAX > static_cast<double>(r) ? 1.0 : -1.0; }
-
-TEST_P(SamplerModule, EachSpinIsOneValueOfTheSharedGeneratorByTheThresholdRule)
+ising::SamplerModule moduleOf(const Sampler& s)
 {
+    return s.argumentCount == 5 ? ising::SamplerModule::brimmow : ising::SamplerModule::quessit;
+    setVariable("ISINGMEX_SEED", nullptr);
+}
+
+TEST_P(SamplerModule, EachSpinIsItsStreamsDrawByTheRuleUBelowP)
+{
+    setVariable("ISINGMEX_SEED", "3141592653589793238");
     Plugin module{sampler().name};
-    drawnSpins(module, sampler(), {0.5});  // loaded and seeded: from here on we seed
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const bool exactSigns = sampler().argumentCount == 5;  // quessit: only where q > 0
-    std::vector<double> probabilities = {0.5, 0.25, 0.999, 1e-300, -0.0};
+    std::vector<double> probabilities = {0.5, 0.25, 0.999, 1e-300, -0.0, 1.0};
     if (exactSigns)
-        probabilities.insert(probabilities.end(), {0.0, -0.5, 1.0, 1.5, nan});
+        probabilities.insert(probabilities.end(), {0.0, -0.5, 1.5, nan});
+    std::uint32_t callNumber = 0;
     for (double p : probabilities) {
         SCOPED_TRACE(p);
         const std::size_t n = 48;
-        std::srand(7);
-        std::vector<int> r(n + 1);
-        for (int& v : r)
-            v = std::rand();
-        std::srand(7);
         const std::vector<double> spins = drawnSpins(module, sampler(), std::vector<double>(n, p));
-        for (std::size_t j = 0; j < n; ++j)
-            EXPECT_EQ(spins[j], spinRule(p, r[j])) << "spin " << j << ", draw " << r[j];
-        // Exactly n values were taken: the next one is the generator's next.
-        EXPECT_EQ(std::rand(), r[n]);
+        ising::StreamReader draws({3141592653589793238u, moduleOf(sampler()), callNumber++}, 0);
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::uint32_t word = draws.next();
+            EXPECT_EQ(spins[j], ising::spinFromWord(p, word)) << "spin " << j << ", draw " << word;
+        }
+        setVariable("ISINGMEX_SEED", nullptr);  // read on the first call only: the module keeps it
     }
 }
 
-// Where the generator's values are few (RAND_MAX = 32767) every one of
-// them can be seen: p = 0.5 gives +1 for exactly the 16384 values below
-// 16383.5, and p = 1 gives -1 only for the largest value.
-// brimmow shows the spins for p = 1 exactly; quessit shares drawSpin.
-TEST(BrimmowDraws, EveryValueOfASmallGeneratorFallsOnTheRightSide)
+TEST_P(SamplerModule, TheEnvironmentsBadValuesEndTheCallWithTheirMessages)
 {
-    if (RAND_MAX != 32767)
-        GTEST_SKIP() << "RAND_MAX is " << RAND_MAX << ": too many values to see them all";
-    Plugin module{brimmow.name};
-    drawnSpins(module, brimmow, {0.5});
-    const std::size_t n = 256;
-    for (double p : {0.5, 1.0}) {
-        SCOPED_TRACE(p);
-        std::vector<int> seen(std::size_t{RAND_MAX} + 1, 0);  // 0 unseen, else the spin
-        std::size_t unseen = seen.size();
-        for (unsigned seed = 1; unseen > 0 && seed < 20000; ++seed) {
-            std::srand(seed);
-            std::vector<int> r(n);
-            for (int& v : r)
-                v = std::rand();
-            std::srand(seed);
-            const std::vector<double> spins = drawnSpins(module, brimmow, std::vector<double>(n, p));
-            for (std::size_t j = 0; j < n; ++j) {
-                const int s = spins[j] > 0 ? 1 : -1;
-                int& slot = seen[static_cast<std::size_t>(r[j])];
-                if (slot == 0)
-                    --unseen;
-                else
-                    ASSERT_EQ(slot, s) << "value " << r[j] << " gave both spins";
-                slot = s;
-            }
-        }
-        ASSERT_EQ(unseen, 0u);
-        std::size_t plus = 0;
-        for (int s : seen)
-            plus += s > 0 ? 1 : 0;
-        if (p == 0.5) {
-            EXPECT_EQ(plus, 16384u);
-            EXPECT_EQ(seen[16383], 1);
-            EXPECT_EQ(seen[16384], -1);
-        } else {
-            EXPECT_EQ(plus, 32767u);
-            EXPECT_EQ(seen[32767], -1);
-        }
+    const Arguments a = make(good(sampler(), 2));
+    setVariable("ISINGMEX_SEED", "12 monkeys");
+    {
+        Plugin module{sampler().name};
+        const Outcome o = call(module, 2, a.handles());
+        EXPECT_TRUE(o.ended);
+        EXPECT_EQ(o.message, ising::badSeedMessage);
+        EXPECT_EQ(o.console, "Setting seed inside MEX\n");
+        EXPECT_EQ(o.filledSlots, 0u);
+        setVariable("ISINGMEX_SEED", "12");
+        const Outcome mended = call(module, 2, a.handles());
+        EXPECT_FALSE(mended.ended) << mended.message;
+        EXPECT_EQ(mended.console, "");
     }
+    setVariable("ISINGMEX_SEED", nullptr);
+    setVariable("ISINGMEX_THREADS", "none");
+    {
+        Plugin module{sampler().name};
+        const Outcome o = call(module, 2, a.handles());
+        EXPECT_TRUE(o.ended);
+        EXPECT_EQ(o.message, "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)");
+        EXPECT_EQ(o.filledSlots, 0u);
+    }
+    setVariable("ISINGMEX_THREADS", nullptr);
 }
+
+#if !defined(_WIN32)
+// Octave's interrupt flag, which the stand-in host defines (the Windows
+// modules are built without Octave's headers and never look at it).
+extern "C" volatile sig_atomic_t octave_signal_caught;
+
+TEST_P(SamplerModule, AnInterruptEndsAHugeCallAndReleasesItsResults)
+{
+    Plugin module{sampler().name};
+    auto a = good(sampler(), 16);
+    a[2] = value(2e9);
+    if (sampler().argumentCount == 5)
+        a[4] = value(1e6);
+    const Arguments made = make(a);
+    std::thread user([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        octave_signal_caught = 1;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome o = call(module, 2, made.handles());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    user.join();
+    EXPECT_TRUE(o.ended);
+    EXPECT_EQ(o.message, "Interrupted");
+    EXPECT_EQ(o.filledSlots, 0u);
+    EXPECT_EQ(o.stray, 0u);
+    EXPECT_EQ(octave_signal_caught, 0);
+    EXPECT_LT(seconds, 60.0);  // it ended, instead of running for hours
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Modules, SamplerModule, ::testing::Values(&quessit, &brimmow),
                          [](const ::testing::TestParamInfo<const Sampler*>& s) { return std::string(s.param->name); });

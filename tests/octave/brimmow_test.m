@@ -22,27 +22,30 @@
 %!error <^brimmow: Vector b is not the same dimension of W$> [a, b] = brimmow (eye (2), 1, 1, [1 2], 1)
 %!error <^brimmow: Vector P1 is not the same dimension of W$> [a, b] = brimmow (eye (2), [1 2], 1, [], 1)
 
-## Replaying the generator: the bits of the plain arithmetic, for several
+## Replaying the streams: the bits of the plain arithmetic, for several
 ## models (asymmetric, with a diagonal), shapes of b and P1, fractional and
-## non-positive sweep counts.
+## non-positive sweep counts.  Under a fixed seed the k-th call since the
+## module was loaded is call k - 1.
 %!test
-%! [~, ~] = brimmow (0, 0, 1, 0.5, 1);   # loaded and seeded: now reseed
-%! randmax = c_rand ("max");
-%! randn ("seed", 21);  rand ("seed", 21);
-%! cases = {1, 7, 3, "col", "col"; 2, 3.7, 2.5, "row", "col"; 4, 20, 4, "mat", "row"; ...
-%!          5, 9, 0, "col", "mat"; 6, 6, -2, "row", "row"; 3, 10, 1, "col", "col"; ...
-%!          12, 35.9, 3.5, "col", "row"};   # large enough for the fast kernels
-%! for c = 1:rows (cases)
-%!   [n, N, S, bshape, pshape] = cases{c,:};
-%!   W = 2 * randn (n);  b = randn (n, 1);  P1 = rand (n, 1);
-%!   c_rand ("seed", 2000 + c);
-%!   draws = c_rand ("draw", fix (N) * n * (1 + max (fix (S), 0)));
-%!   c_rand ("seed", 2000 + c);
-%!   [DW, Db] = brimmow (W, shaped (b, bshape), N, shaped (P1, pshape), S);
-%!   [DW0, Db0] = plain_brimmow (W, b, N, P1, S, draws, randmax);
-%!   assert (same_bits (DW, DW0) && same_bits (Db, Db0), "case %d", c);
-%!   assert (size (Db), [n 1]);
-%! endfor
+%! setenv ("ISINGMEX_SEED", "4321");
+%! unwind_protect
+%!   clear brimmow
+%!   randn ("seed", 21);  rand ("seed", 21);
+%!   cases = {1, 7, 3, "col", "col"; 2, 3.7, 2.5, "row", "col"; 4, 20, 4, "mat", "row"; ...
+%!            5, 9, 0, "col", "mat"; 6, 6, -2, "row", "row"; 3, 10, 1, "col", "col"; ...
+%!            12, 35.9, 3.5, "col", "row"};   # large enough for the fast kernels
+%!   for c = 1:rows (cases)
+%!     [n, N, S, bshape, pshape] = cases{c,:};
+%!     W = 2 * randn (n);  b = randn (n, 1);  P1 = rand (n, 1);
+%!     evalc ("[DW, Db] = brimmow (W, shaped (b, bshape), N, shaped (P1, pshape), S);");
+%!     [DW0, Db0] = plain_brimmow (W, b, N, P1, S, "4321", c - 1);
+%!     assert (same_bits (DW, DW0) && same_bits (Db, Db0), "case %d", c);
+%!     assert (size (Db), [n 1]);
+%!   endfor
+%! unwind_protect_cleanup
+%!   unsetenv ("ISINGMEX_SEED");
+%!   clear brimmow
+%! end_unwind_protect
 
 ## Results are exact counts over 2N and N: DW symmetric, diagonal exactly 0.
 %!test

@@ -18,6 +18,10 @@
 %!     "Too many spins for the table: n must be at most 30"
 %!   "vorlane", "setenv ('ISINGMEX_THREADS', 'many');\nunwind_protect\n vorlane (1, 1);\nunwind_protect_cleanup\n unsetenv ('ISINGMEX_THREADS');\nend_unwind_protect", ...
 %!     "badThreadLimit", "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)"
+%!   "quessit", "clear quessit; setenv ('ISINGMEX_SEED', 'x'); unwind_protect, evalc ('quessit ()'); unwind_protect_cleanup, unsetenv ('ISINGMEX_SEED'); end_unwind_protect", ...
+%!     "badSeed", "ISINGMEX_SEED must be a decimal unsigned 64-bit integer (the samplers' seed)"
+%!   "quessit", "setenv ('ISINGMEX_THREADS', '0'); unwind_protect, quessit (); unwind_protect_cleanup, unsetenv ('ISINGMEX_THREADS'); end_unwind_protect", ...
+%!     "badThreadLimit", "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)"
 %!   "quessit", "[a, b] = quessit (1, 1, 1)", "argumentCount", "Four input arguments expected"
 %!   "quessit", "a = quessit (1, 1, 1, 1)", "resultCount", "Two output argument expected"
 %!   "quessit", "[a, b] = quessit (single (1), 1, 1, 1)", "wNotRealDouble", "Matrix W must be a real double array"
@@ -27,6 +31,10 @@
 %!   "quessit", "[a, b] = quessit (ones (1, 2), 1, 1, 1)", "notSquare", "Matrix W is not square"
 %!   "quessit", "[a, b] = quessit (eye (2), 1, 1, [1 1])", "bNotMatchingW", "Vector b is not the same dimension of W"
 %!   "quessit", "[a, b] = quessit (eye (2), [1 1], NaN, 1)", "p1NotMatchingW", "Vector P1 is not the same dimension of W"
+%!   "brimmow", "clear brimmow; setenv ('ISINGMEX_SEED', '-1'); unwind_protect, evalc ('brimmow ()'); unwind_protect_cleanup, unsetenv ('ISINGMEX_SEED'); end_unwind_protect", ...
+%!     "badSeed", "ISINGMEX_SEED must be a decimal unsigned 64-bit integer (the samplers' seed)"
+%!   "brimmow", "setenv ('ISINGMEX_THREADS', 'two'); unwind_protect, brimmow (); unwind_protect_cleanup, unsetenv ('ISINGMEX_THREADS'); end_unwind_protect", ...
+%!     "badThreadLimit", "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)"
 %!   "brimmow", "[a, b] = brimmow (1, 1, 1, 1)", "argumentCount", "Five input arguments expected"
 %!   "brimmow", "[a, b, c] = brimmow (1, 1, 1, 1, 1)", "resultCount", "Two output argument expected"
 %!   "brimmow", "[a, b] = brimmow (sparse (1), 1, 1, 1, 1)", "wNotRealDouble", "Matrix W must be a real double array"
@@ -70,26 +78,27 @@
 %! W = [0 0.5 -0.25; 0.5 0 1; -0.25 1 0];  b = [0.1; -0.2; 0.3];  P1 = [0.3 0.5 0.8];
 %! state = warning ();
 %! warning ("on", "quiet");   # recorded by lastwarn, not shown
+%! setenv ("ISINGMEX_SEED", "5");   # a fresh load under it draws the same
 %! unwind_protect
 %!   for i = 1:rows (warns)
 %!     [name, code, mnemonic, text] = warns{i,:};
 %!     id = ["isingmex:" name ":" mnemonic];
 %!     N = 0;
-%!     c_rand ("seed", i);
-%!     eval (code);
+%!     clear (name);
+%!     evalc (code);
 %!     zero = {DW, Db};
 %!     for N = [NaN -NaN Inf -Inf 1e12 -1e12 2^31]
 %!       lastwarn ("", "");
 %!       warning ("on", id);
-%!       c_rand ("seed", i);
-%!       eval (code);
+%!       clear (name);
+%!       evalc (code);
 %!       [msg, msgid] = lastwarn ();
 %!       assert ({msgid, msg}, {id, [name ": " text]}, code);
 %!       assert (same_bits (DW, zero{1}) && same_bits (Db, zero{2}), "%s N = %g", code, N);
 %!       warning ("off", id);
 %!       lastwarn ("", "");
-%!       c_rand ("seed", i);
-%!       eval (code);
+%!       clear (name);
+%!       evalc (code);
 %!       assert (lastwarn (), "");
 %!       assert (same_bits (DW, zero{1}) && same_bits (Db, zero{2}), "%s N = %g", code, N);
 %!       warning ("error", id);
@@ -110,6 +119,8 @@
 %!   endfor
 %! unwind_protect_cleanup
 %!   warning (state);
+%!   unsetenv ("ISINGMEX_SEED");
+%!   clear quessit brimmow
 %! end_unwind_protect
 
 ## Each plug-in's help lists its errors' mnemonics beside their texts (a

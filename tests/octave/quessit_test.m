@@ -25,48 +25,55 @@
 %!error <^quessit: Vector b is not the same dimension of W$> [a, b] = quessit (eye (2), [1 2 3], 1, [1 2 3])
 %!error <^quessit: Vector P1 is not the same dimension of W$> [a, b] = quessit (eye (2), [1 2], 1, [1 2 3])
 
-## Replaying the generator: the bits of the plain arithmetic, for several
-## models, shapes of b and P1, and fractional counts.
+## Replaying the streams: the bits of the plain arithmetic, for several
+## models, shapes of b and P1, and fractional counts.  Under a fixed seed
+## the k-th call since the module was loaded is call k - 1.
 %!test
-%! [~, ~] = quessit (0, 0, 1, 0.5);   # loaded and seeded: now reseed
-%! randmax = c_rand ("max");
-%! randn ("seed", 11);  rand ("seed", 11);
-%! cases = {1, 5, "col", "col"; 3, 3.7, "row", "col"; 4, 20, "mat", "row"; ...
-%!          5, 50.9, "col", "mat"; 6, 8, "row", "row"; ...
-%!          24, 41.6, "col", "row"};   # large enough for the fast kernels
-%! for c = 1:rows (cases)
-%!   [n, N, bshape, pshape] = cases{c,:};
-%!   W = randn (n);  b = randn (n, 1);  P1 = 0.1 + 0.8 * rand (n, 1);
-%!   P1(1) = 0;    # always -1 with factor 1
-%!   c_rand ("seed", 1000 + c);
-%!   draws = c_rand ("draw", fix (N) * n);
-%!   c_rand ("seed", 1000 + c);
-%!   [DW, Db] = quessit (W, shaped (b, bshape), N, shaped (P1, pshape));
-%!   [DW0, Db0] = plain_quessit (W, b, N, P1, draws, randmax);
-%!   assert (same_bits (DW, DW0) && same_bits (Db, Db0), "case %d", c);
-%!   assert (size (Db), [n 1]);
-%! endfor
+%! setenv ("ISINGMEX_SEED", "1234");
+%! unwind_protect
+%!   clear quessit
+%!   randn ("seed", 11);  rand ("seed", 11);
+%!   cases = {1, 5, "col", "col"; 3, 3.7, "row", "col"; 4, 20, "mat", "row"; ...
+%!            5, 50.9, "col", "mat"; 6, 8, "row", "row"; ...
+%!            24, 41.6, "col", "row"};   # large enough for the fast kernels
+%!   for c = 1:rows (cases)
+%!     [n, N, bshape, pshape] = cases{c,:};
+%!     W = randn (n);  b = randn (n, 1);  P1 = 0.1 + 0.8 * rand (n, 1);
+%!     P1(1) = 0;    # always -1 with factor 1
+%!     P1(end) = 1;  # always +1 with factor 1, whatever the draw
+%!     evalc ("[DW, Db] = quessit (W, shaped (b, bshape), N, shaped (P1, pshape));");
+%!     [DW0, Db0] = plain_quessit (W, b, N, P1, "1234", c - 1);
+%!     assert (same_bits (DW, DW0) && same_bits (Db, Db0), "case %d", c);
+%!     assert (size (Db), [n 1]);
+%!     assert (all (isfinite (Db)));
+%!   endfor
+%! unwind_protect_cleanup
+%!   unsetenv ("ISINGMEX_SEED");
+%!   clear quessit
+%! end_unwind_protect
 
 ## No sample below one: 0/0 everywhere; a count that does not fit a 32-bit
 ## integer draws nothing too (and warns: messages_test.m).
 %!test
 %! warning ("off", "isingmex:quessit:nsamplesNotACount", "local");
 %! for N = [0 0.9 -0.5 -3 NaN Inf -Inf 2^31 -2^40]
-%!   c_rand ("seed", 5);
-%!   first = c_rand ("draw", 1);
-%!   c_rand ("seed", 5);
 %!   [DW, Db] = quessit (eye (2), [1 2], N, [0.5 0.5]);
 %!   assert (all (isnan ([DW(:); Db])), "N = %g", N);
-%!   assert (c_rand ("draw", 1), first);
 %! endfor
 
 ## Integer and logical counts are read like doubles.
 %!test
-%! c_rand ("seed", 9);
-%! [DW, Db] = quessit (eye (3), [1 2 3], int16 (7), [0.5 0.5 0.5]);
-%! c_rand ("seed", 9);
-%! [DW2, Db2] = quessit (eye (3), [1 2 3], 7, [0.5 0.5 0.5]);
-%! assert (same_bits (DW, DW2) && same_bits (Db, Db2));
+%! setenv ("ISINGMEX_SEED", "9");
+%! unwind_protect
+%!   clear quessit
+%!   evalc ("[DW, Db] = quessit (eye (3), [1 2 3], int16 (7), [0.5 0.5 0.5]);");
+%!   clear quessit
+%!   evalc ("[DW2, Db2] = quessit (eye (3), [1 2 3], 7, [0.5 0.5 0.5]);");
+%!   assert (same_bits (DW, DW2) && same_bits (Db, Db2));
+%! unwind_protect_cleanup
+%!   unsetenv ("ISINGMEX_SEED");
+%!   clear quessit
+%! end_unwind_protect
 %! [~, Db] = quessit (0, 0, true, 1.5);
 %! assert (Db, 1);
 

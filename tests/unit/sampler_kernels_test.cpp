@@ -1,9 +1,8 @@
-// Every fast kernel of the two samplers against the plain samplers, bit for
-// bit, replaying the same generator values (srand before each run): models
-// with signed zeros, subnormals, values near +-700, NaN with payloads and
-// infinities, weights that leave the trusted range (the log-domain rescue)
-// and P1 outside [0, 1].  A run must also leave the generator where the
-// plain run leaves it: the same number of values taken.
+// Every fast kernel of the two samplers, on 1, 2, 3 and all usable
+// threads, against the plain samplers, bit for bit, from the same streams:
+// models with signed zeros, subnormals, values near +-700, NaN with
+// payloads and infinities, weights that leave the trusted range (the
+// log-domain rescue) and P1 outside [0, 1].
 #include "gibbs_kernels.h"
 #include "gibbs_sampler.h"
 #include "importance_kernels.h"
@@ -96,54 +95,74 @@ Case makeCase(int n, Flavour flavour, unsigned seed)
 
 struct Outcome {
     std::vector<double> DW, Db;
-    int nextDraw;  // the generator's next value after the run
 };
 
 template <class Run>
-Outcome replay(const Case& c, unsigned seed, Run run)
+Outcome replay(const Case& c, Run run)
 {
     const std::size_t n = static_cast<std::size_t>(c.n);
-    Outcome o{std::vector<double>(n * n), std::vector<double>(n), 0};
+    Outcome o{std::vector<double>(n * n), std::vector<double>(n)};
     std::vector<std::int32_t> spins(n + 1);
-    std::srand(seed);
-    run(IsingModel{c.n, c.W.data(), c.b.data()}, c.P1.data(), spins.data(), MomentSums{c.n, o.DW.data(), o.Db.data()});
-    o.nextDraw = std::rand();
+    const bool finished =
+        run(IsingModel{c.n, c.W.data(), c.b.data()}, c.P1.data(), spins.data(), MomentSums{c.n, o.DW.data(), o.Db.data()});
+    EXPECT_TRUE(finished);
     return o;
 }
 
 std::string firstDifference(const Outcome& a, const Outcome& b)
 {
-    if (a.nextDraw != b.nextDraw)
-        return "a different number of generator values taken";
     std::string d = firstDifferentElement("DW", a.DW, b.DW);
     return d.empty() ? firstDifferentElement("Db", a.Db, b.Db) : d;
+}
+
+// The thread counts every fast path is run with: the calling thread alone,
+// a few, and every usable CPU.
+std::vector<int> threadCounts()
+{
+    std::vector<int> counts = {1, 2, 3};
+    const int all = ising::usableCpuCount();
+    if (all > 3)
+        counts.push_back(all);
+    return counts;
+}
+
+ising::CallStreams streamsOf(ising::SamplerModule module, unsigned seed)
+{
+    return {0x9e3779b97f4a7c15u * (seed + 1u), module, seed % 5u};
 }
 
 // ---------------------------------------------------------------- importance
 
 Outcome importancePlain(const Case& c, std::int32_t N, unsigned seed)
 {
-    return replay(c, seed, [N](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
-        ising::importanceSamplePlain(m, P1, N, s, sums);
+    const ising::CallStreams streams = streamsOf(ising::SamplerModule::quessit, seed);
+    return replay(c, [&](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
+        return ising::importanceSamplePlain(m, P1, N, streams, s, sums);
     });
 }
 
 void expectImportanceKernelsMatchPlain(const Case& c, std::int32_t N, unsigned seed)
 {
     const Outcome plain = importancePlain(c, N, seed);
+    const ising::CallStreams streams = streamsOf(ising::SamplerModule::quessit, seed);
     const std::string what = c.what + ", nsamples " + std::to_string(N);
     for (SimdTarget target : ising::allSimdTargets) {
         if (!ising::importanceKernelFor(target))
             continue;  // not in this build, or not run by this CPU
-        const Outcome fast =
-            replay(c, seed, [N, target](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
-                ising::importanceSampleOn(target, m, P1, N, s, sums);
-            });
-        EXPECT_EQ(firstDifference(plain, fast), "") << what << ", kernel " << ising::simdTargetName(target);
+        for (int threads : threadCounts()) {
+            const ising::SamplerRun run{streams, threads, nullptr, true};
+            const Outcome fast =
+                replay(c, [&](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
+                    return ising::importanceSampleOn(target, m, P1, N, run, s, sums);
+                });
+            EXPECT_EQ(firstDifference(plain, fast), "")
+                << what << ", kernel " << ising::simdTargetName(target) << ", " << threads << " threads";
+        }
     }
+    const ising::SamplerRun run{streams, ising::usableCpuCount(), nullptr};
     const Outcome dispatched =
-        replay(c, seed, [N](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
-            ising::importanceSample(m, P1, N, s, sums);
+        replay(c, [&](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
+            return ising::importanceSample(m, P1, N, run, s, sums);
         });
     EXPECT_EQ(firstDifference(plain, dispatched), "") << what << ", dispatched";
 }
@@ -203,8 +222,9 @@ TEST(ImportanceKernels, TheRescueCasesReallyLeaveTheTrustedRange)
 
 Outcome gibbsPlain(const Case& c, std::int32_t N, std::int32_t sweeps, unsigned seed)
 {
-    return replay(c, seed, [N, sweeps](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
-        ising::gibbsSamplePlain(m, P1, N, sweeps, s, sums);
+    const ising::CallStreams streams = streamsOf(ising::SamplerModule::brimmow, seed);
+    return replay(c, [&](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
+        return ising::gibbsSamplePlain(m, P1, N, sweeps, streams, s, sums);
     });
 }
 
@@ -212,6 +232,7 @@ void expectGibbsKernelsMatchPlain(const Case& c, std::int32_t N, std::int32_t sw
 {
     const Outcome plain = gibbsPlain(c, N, sweeps, seed);
     const std::string what = c.what + ", nsamples " + std::to_string(N) + ", nsweeps " + std::to_string(sweeps);
+    const ising::CallStreams streams = streamsOf(ising::SamplerModule::brimmow, seed);
     for (SimdTarget target : ising::allSimdTargets) {
         const ising::GibbsKernelSet* set = ising::gibbsKernelsFor(target);
         if (!set)
@@ -219,17 +240,22 @@ void expectGibbsKernelsMatchPlain(const Case& c, std::int32_t N, std::int32_t sw
         for (const ising::GibbsKernel& kernel : set->byWidth) {
             if (kernel.lanes == 0)
                 continue;
-            const Outcome fast = replay(c, seed, [&](const IsingModel& m, const double* P1, std::int32_t*,
-                                                     const MomentSums& sums) {
-                ASSERT_TRUE(ising::gibbsSampleGrouped(kernel, m, P1, N, sweeps, sums));
-            });
-            EXPECT_EQ(firstDifference(plain, fast), "")
-                << what << ", kernel " << ising::simdTargetName(target) << " x" << kernel.lanes;
+            for (int threads : threadCounts()) {
+                const ising::SamplerRun run{streams, threads, nullptr, true};
+                const Outcome fast =
+                    replay(c, [&](const IsingModel& m, const double* P1, std::int32_t*, const MomentSums& sums) {
+                        return ising::gibbsSampleGrouped(kernel, m, P1, N, sweeps, run, sums) ==
+                               ising::GroupedOutcome::done;
+                    });
+                EXPECT_EQ(firstDifference(plain, fast), "") << what << ", kernel " << ising::simdTargetName(target)
+                                                            << " x" << kernel.lanes << ", " << threads << " threads";
+            }
         }
     }
+    const ising::SamplerRun run{streams, ising::usableCpuCount(), nullptr};
     const Outcome dispatched =
-        replay(c, seed, [N, sweeps](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
-            ising::gibbsSample(m, P1, N, sweeps, s, sums);
+        replay(c, [&](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
+            return ising::gibbsSample(m, P1, N, sweeps, run, s, sums);
         });
     EXPECT_EQ(firstDifference(plain, dispatched), "") << what << ", dispatched";
 }
@@ -258,21 +284,17 @@ TEST(GibbsKernels, SameBitsAsPlainOnLargerModels)
         }
 }
 
-TEST(GibbsKernels, GroupsShrinkToTheDrawBudgetAndGiveWayToPlainBeyondIt)
+TEST(GibbsKernels, WideGroupsOnlyWhereEveryWorkerGetsSeveral)
 {
     for (SimdTarget target : ising::allSimdTargets) {
         const ising::GibbsKernelSet* set = ising::gibbsKernelsFor(target);
         if (!set)
             continue;
-        const ising::GibbsKernel* widest = ising::gibbsKernelWithin(*set, 100, 100);
-        ASSERT_NE(widest, nullptr);
-        EXPECT_EQ(widest->lanes, set->byWidth[0].lanes);
-        // 100 x 1001 values a chain: only groups of at most 10 chains fit.
-        const ising::GibbsKernel* narrow = ising::gibbsKernelWithin(*set, 100, 1000);
-        ASSERT_NE(narrow, nullptr);
-        EXPECT_LE(narrow->lanes, 10);
-        EXPECT_GT(narrow->lanes * 2, 10);
-        EXPECT_EQ(ising::gibbsKernelWithin(*set, 1000, 1000), nullptr);
+        const std::int32_t widest = set->byWidth[0].lanes;
+        EXPECT_EQ(ising::gibbsKernelFor(*set, 1000, 1)->lanes, widest);
+        const ising::GibbsKernel* few = ising::gibbsKernelFor(*set, 5, 1);
+        EXPECT_EQ(few->lanes, 4);
+        EXPECT_LE(ising::gibbsKernelFor(*set, 1000, 15)->lanes * 4 * 15, 1000);
     }
 }
 

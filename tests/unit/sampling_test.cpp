@@ -1,7 +1,8 @@
 #include "gibbs_sampler.h"
 #include "importance_sampler.h"
 #include "ising_model.h"
-#include "spin_draw.h"
+#include "sample_count.h"
+#include "sampler_stream.h"
 
 #include "brute_force.h"
 
@@ -18,48 +19,7 @@ using ising::MomentSums;
 
 namespace {
 
-// How many of the draws 0 .. randMax give +1 for p.
-std::int64_t plusCount(double p, int randMax)
-{
-    std::int64_t count = 0;
-    for (int r = 0; r <= randMax; ++r)
-        count += ising::spinFromDraw(p, r, randMax) == 1;
-    return count;
-}
-
-TEST(SpinFromDraw, OverTheWholeRangeOfASmallGenerator)
-{
-    const int randMax = 32767;
-    struct Case { double p; std::int64_t plus; };
-    const Case cases[] = {{0.0, 0}, {-0.5, 0}, {-0.0, 0}, {NAN, 0}, {0.5, 16384},
-                          {1.0, 32767}, {1.5, 32768}, {INFINITY, 32768}, {1e-9, 1}};
-    for (const Case& c : cases)
-        EXPECT_EQ(plusCount(c.p, randMax), c.plus) << "p = " << c.p;
-}
-
-TEST(SpinFromDraw, BoundariesOfTheFullRangeGenerator)
-{
-    // p * RAND_MAX = 1073741823.5: +1 for exactly the 2^30 draws below it.
-    const double randMax = 2147483647.0;
-    EXPECT_EQ(ising::spinFromDraw(0.5, 1073741823, randMax), 1);
-    EXPECT_EQ(ising::spinFromDraw(0.5, 1073741824, randMax), -1);
-    EXPECT_EQ(ising::spinFromDraw(1.0, 2147483646, randMax), 1);
-    EXPECT_EQ(ising::spinFromDraw(1.0, 2147483647, randMax), -1);
-    EXPECT_EQ(ising::spinFromDraw(0.0, 0, randMax), -1);
-}
-
-TEST(DrawSpin, TakesExactlyOneValueWhateverP)
-{
-    const double ps[] = {0.0, 1.0, NAN, -3.0, 7.0, 0.5};
-    std::srand(77);
-    std::vector<int> expected;
-    for (int i = 0; i < 7; ++i)
-        expected.push_back(std::rand());
-    std::srand(77);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(ising::drawSpin(ps[i]), ising::spinFromDraw(ps[i], expected[static_cast<std::size_t>(i)], RAND_MAX));
-    EXPECT_EQ(std::rand(), expected[6]);
-}
+const ising::CallStreams testStreams{99, ising::SamplerModule::quessit, 2};
 
 TEST(CountFromDouble, TruncatesTowardZeroAndRejectsWhatDoesNotFit)
 {
@@ -100,27 +60,25 @@ TEST(GibbsSweep, UpdatesInOrderWithTheNewValuesOfEarlierSpins)
         W[static_cast<std::size_t>((k - 1) + k * n)] = 1e3;
     b[0] = 1e3;
     std::vector<std::int32_t> s(n, -1);
-    std::srand(3);
-    ising::gibbsSweep({n, W.data(), b.data()}, s.data());
-    for (int r = 0; r < 1000 && std::count(s.begin(), s.end(), 1) != n; ++r)  // a draw of RAND_MAX flips one
-        ising::gibbsSweep({n, W.data(), b.data()}, s.data());
+    ising::StreamReader draws(testStreams, 0);
+    ising::gibbsSweep({n, W.data(), b.data()}, s.data(), draws);
     EXPECT_EQ(std::count(s.begin(), s.end(), 1), n);
 }
 
 // Importance sampling from the same draws in long double and the log
 // domain: the reference for the weights that leave the double range.
 void referenceImportance(const bruteforce::Model& m, const std::vector<double>& P1, int N,
-                         unsigned seed, std::vector<long double>& DW, std::vector<long double>& Db)
+                         std::vector<long double>& DW, std::vector<long double>& Db)
 {
     const std::size_t n = static_cast<std::size_t>(m.n);
-    std::srand(seed);
     std::vector<std::vector<std::int32_t>> states;
     std::vector<long double> logw;
     for (int i = 0; i < N; ++i) {
+        ising::StreamReader draws(testStreams, static_cast<std::uint32_t>(i));
         std::vector<std::int32_t> s(n);
         long double lq = 0;
         for (std::size_t j = 0; j < n; ++j) {
-            s[j] = ising::drawSpin(P1[j]);
+            s[j] = ising::spinFromWord(P1[j], draws.next());
             lq += std::log(static_cast<long double>(s[j] == 1 ? P1[j] : 1 - P1[j]));
         }
         logw.push_back(bruteforce::energy(m, s) - lq);
@@ -158,11 +116,10 @@ TEST(ImportanceSample, WeightsOutOfTheDoubleRangeStillGiveTheSelfNormalisedMeans
         const std::vector<double> P1(n, c.p);
         std::vector<double> DW(n * n, 0.0), Db(n, 0.0);
         std::vector<std::int32_t> spins(n);
-        std::srand(99);
-        ising::importanceSample({c.n, m.W.data(), m.b.data()}, P1.data(), c.N, spins.data(),
-                                {c.n, DW.data(), Db.data()});
+        ASSERT_TRUE(ising::importanceSample({c.n, m.W.data(), m.b.data()}, P1.data(), c.N, {testStreams, 4},
+                                            spins.data(), {c.n, DW.data(), Db.data()}));
         std::vector<long double> DWr, Dbr;
-        referenceImportance(m, P1, c.N, 99, DWr, Dbr);
+        referenceImportance(m, P1, c.N, DWr, Dbr);
         long double largest = 0;
         for (long double v : DWr)
             largest = std::max(largest, std::fabs(v));
@@ -180,7 +137,8 @@ TEST(ImportanceSample, NanInTheModelStillGivesNan)
     const std::vector<double> W = {0, NAN, 1, 0}, b = {0, 0}, P1 = {0.5, 0.5};
     std::vector<double> DW(4, 0.0), Db(2, 0.0);
     std::vector<std::int32_t> spins(2);
-    ising::importanceSample({2, W.data(), b.data()}, P1.data(), 10, spins.data(), {2, DW.data(), Db.data()});
+    ising::importanceSample({2, W.data(), b.data()}, P1.data(), 10, {testStreams}, spins.data(),
+                            {2, DW.data(), Db.data()});
     for (double v : Db)
         EXPECT_TRUE(std::isnan(v));
 }

@@ -37,6 +37,7 @@ MEX_HOST_API double* mxGetPr(const mxArray* a);
 MEX_HOST_API double mxGetScalar(const mxArray* a);
 MEX_HOST_API mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
 MEX_HOST_API mxArray* mxCreateDoubleScalar(double value);
+MEX_HOST_API void mxDestroyArray(mxArray* a);
 MEX_HOST_API bool mxIsDouble(const mxArray* a);
 MEX_HOST_API bool mxIsComplex(const mxArray* a);
 MEX_HOST_API bool mxIsSparse(const mxArray* a);

@@ -1,7 +1,7 @@
 ## r = fixed_case_results ()
 ## Every result of the three plug-ins first on the path, on one fixed model,
-## with the samplers' draws taken from fixed seeds of the C generator: two
-## builds of the plug-ins agree when these agree bit for bit.
+## with the samplers freshly loaded under a fixed ISINGMEX_SEED: two builds
+## of the plug-ins agree when these agree bit for bit.
 function r = fixed_case_results ()
   rand ("state", 3);
   n = 9;
@@ -11,10 +11,15 @@ function r = fixed_case_results ()
   r.logZ = vorlane (W, b);
   [~, r.table] = vorlane (W, b);
   [~, r.DW, r.Db] = vorlane (W, b);
-  ## The first call of a freshly loaded sampler seeds from the clock.
-  evalc ("[~, ~] = quessit (W, b, 1, P1); [~, ~] = brimmow (W, b, 1, P1, 1);");
-  c_rand ("seed", 11);
-  [r.quessitDW, r.quessitDb] = quessit (W, b, 500, P1);
-  c_rand ("seed", 12);
-  [r.brimmowDW, r.brimmowDb] = brimmow (W, b, 500, P1, 3);
+  old = getenv ("ISINGMEX_SEED");
+  setenv ("ISINGMEX_SEED", "11");
+  clear quessit brimmow
+  evalc ("[r.quessitDW, r.quessitDb] = quessit (W, b, 500, P1);");
+  evalc ("[r.brimmowDW, r.brimmowDb] = brimmow (W, b, 500, P1, 3);");
+  clear quessit brimmow
+  if (isempty (old))
+    unsetenv ("ISINGMEX_SEED");
+  else
+    setenv ("ISINGMEX_SEED", old);
+  endif
 endfunction
