@@ -1,7 +1,7 @@
 function outdir = build_plugins(outdir)
 %BUILD_PLUGINS Compile the isingmex plug-ins with this host's own mex command.
 %
-%   BUILD_PLUGINS compiles vorlane, quessit and brimmow into the folder
+%   BUILD_PLUGINS compiles vorlane, quessit, brimmow and isingexact into the folder
 %   build/mex of the source tree, copies their help files and Contents.m
 %   beside them and prints where they went.  It can be run from any
 %   working folder, in GNU Octave (through mkoctfile --mex) or in MATLAB
@@ -20,7 +20,10 @@ function outdir = build_plugins(outdir)
 %   fast-math: a plug-in built here gives the same bits as one built by
 %   the CMake build.
 %
-%   See also VORLANE, QUESSIT, BRIMMOW.
+%   isingexact is linked with the host's BLAS (Octave: the BLAS_LIBS of
+%   mkoctfile; MATLAB: -lmwblas).
+%
+%   See also VORLANE, QUESSIT, BRIMMOW, ISINGEXACT.
 
 root = fileparts(mfilename('fullpath'));
 
@@ -36,7 +39,13 @@ plugins = {
   'brimmow', {'gibbs/brimmow_mex.cpp', 'gibbs/gibbs_sampler.cpp', 'gibbs/gibbs_grouped.cpp', ...
               'gibbs/gibbs_kernel_portable.cpp', 'gibbs/gibbs_kernel_sse2.cpp', 'gibbs/gibbs_kernel_avx2.cpp', ...
               'core/ising_model.cpp', 'core/cpu_dispatch.cpp', 'core/thread_policy.cpp'}
+  'isingexact', {'split/isingexact_mex.cpp', 'split/split_partition.cpp', 'split/blas_gemm.cpp', ...
+                 'core/ising_model.cpp', 'core/cpu_dispatch.cpp', 'core/thread_policy.cpp'}
 };
+% Plain M files that go beside the plug-ins.
+extras = {'split/isingexact_merge.m'};
+% Plug-ins that call the host's BLAS.
+usesBlas = {'isingexact'};
 contents = fullfile(root, 'core', 'Contents.m');
 exportMap = fullfile(root, 'core', 'mex_exports.map');
 
@@ -58,14 +67,18 @@ for i = 1:size(plugins, 1)
   includes = unique(cellfun(@fileparts, sources, 'UniformOutput', false));
   includes = strcat('-I', includes);
   clear(name);  % a loaded module must not be overwritten under the host
+  blas = any(strcmp(name, usesBlas));
   if isOctave
-    buildWithOctave(name, sources, includes, outdir, exportMap);
+    buildWithOctave(name, sources, includes, outdir, exportMap, blas);
   else
-    buildWithMatlab(name, sources, includes, outdir);
+    buildWithMatlab(name, sources, includes, outdir, blas);
   end
   copyHelp(fullfile(fileparts(sources{1}), [name '.m']), outdir);
 end
 copyHelp(contents, outdir);
+for extra = extras
+  copyHelp(fullfile(root, extra{1}), outdir);
+end
 
 fprintf('isingmex: built %s into %s\n', strjoin(plugins(:, 1)', ', '), outdir);
 fprintf('Use them with: addpath(''%s'')\n', outdir);
@@ -74,7 +87,7 @@ if nargout == 0
 end
 end
 
-function buildWithOctave(name, sources, includes, outdir, exportMap)
+function buildWithOctave(name, sources, includes, outdir, exportMap, blas)
 % mkoctfile reads its compiler flags from the environment: set them for
 % this build only.  Its default -fopenmp is dropped: the plug-ins start no
 % threads.
@@ -86,6 +99,10 @@ if isunix() && ~ismac()
   % Octave opens modules with global symbols: bind each plug-in to its own
   % code and export mexFunction alone.
   link = {'-Wl,-Bsymbolic', ['-Wl,--version-script=' exportMap]};
+end
+if blas
+  % The BLAS Octave itself is linked with, as mkoctfile names it.
+  link = [link, strsplit(strtrim(mkoctfile('-p', 'BLAS_LIBS')))];
 end
 % The AVX2 kernels alone are compiled for AVX2 and FMA, on x86 only, into
 % objects of their own; the plug-ins enter them only on processors that
@@ -116,7 +133,7 @@ end
 fprintf('  %-8s %s\n', name, target);
 end
 
-function buildWithMatlab(name, sources, includes, outdir)
+function buildWithMatlab(name, sources, includes, outdir, blas)
 % Untested: MATLAB is not available where this project is developed.  The
 % flags follow the documented form VAR='$VAR more' of mex, which appends to
 % the selected compiler's defaults.  -R2017b is the separate-complex API
@@ -136,6 +153,10 @@ else
     % mex already exports mexFunction alone through its own version script.
     options = [options, {'LDFLAGS=$LDFLAGS -Wl,-Bsymbolic'}];
   end
+end
+if blas
+  % MATLAB's own BLAS, whose integers are 64-bit.
+  options = [options, {'-DISING_BLAS_ILP64', '-lmwblas'}];
 end
 mex(options{:}, includes{:}, sources{:});
 fprintf('  %-8s %s\n', name, fullfile(outdir, [name '.' mexext()]));

@@ -10,7 +10,7 @@ file(MAKE_DIRECTORY ${top}/src ${top}/inst)
 
 file(COPY ${DESCRIPTION} ${SOURCE_DIR}/COPYING DESTINATION ${top})
 file(COPY ${SOURCE_DIR}/package/Makefile DESTINATION ${top}/src)
-foreach(dir core exact importance gibbs)
+foreach(dir core exact importance gibbs split)
   if(IS_DIRECTORY ${SOURCE_DIR}/${dir})
     file(COPY ${SOURCE_DIR}/${dir} DESTINATION ${top}/src
          FILES_MATCHING PATTERN "*.h" PATTERN "*.cpp" PATTERN "*.map" PATTERN "*.m"

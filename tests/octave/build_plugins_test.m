@@ -4,7 +4,7 @@
 ## plug-ins give the bits of the CMake build.
 
 %!shared names, outdir, built, output, reference
-%! names = {"vorlane", "quessit", "brimmow"};
+%! names = {"vorlane", "quessit", "brimmow", "isingexact"};
 %! reference = fixed_case_results ();
 %! root = fileparts (fileparts (fileparts (file_in_loadpath ("run_plugin_tests.m"))));
 %! work = tempname ();

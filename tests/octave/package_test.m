@@ -5,7 +5,7 @@
 ## its help beside it, and pkg uninstall removes it all.
 
 %!shared names, reference, prefix, tarball, installed
-%! names = {"vorlane", "quessit", "brimmow"};
+%! names = {"vorlane", "quessit", "brimmow", "isingexact"};
 %! reference = fixed_case_results ();
 %! tarball = glob (fullfile (fileparts (which ("vorlane")), "..", "isingmex-*.tar.gz"));
 %! assert (numel (tarball), 1);
