@@ -91,16 +91,36 @@ private:
     std::unique_ptr<double[]> data_;
 };
 
-// The model in the gauge of the reference state.  Q is n x n symmetric
-// with a zero diagonal.
+// The model in the gauge of the reference state, every coefficient split
+// into a high part on a grid of 2^-e and a low part below it.  e is chosen
+// so that every sum of high parts the computation forms (a score or the
+// difference of two) is a multiple of 2^-e below 2^53 * 2^-e: such sums
+// are exact in any order, the BLAS's included.  The low parts are below
+// 2^-e each, so their sums round at that size, far below the scores'.
+// Scores stay exact to a rounding of their own size wherever they cancel.
 struct GaugedModel {
     int n = 0;
     std::vector<int> reference;   // r_j, +-1
     double referenceScore = 0.0;  // E(r), the diagonal's constant included
-    std::vector<double> h;
-    std::vector<double> Q;
-    double q(int j, int k) const { return Q[static_cast<std::size_t>(j) + static_cast<std::size_t>(k) * n]; }
+    std::vector<double> hHigh, hLow;
+    std::vector<double> QHigh, QLow;  // n x n, zero diagonal
+    std::size_t at(int j, int k) const
+    {
+        return static_cast<std::size_t>(j) + static_cast<std::size_t>(k) * static_cast<std::size_t>(n);
+    }
 };
+
+// c = high + low with high a multiple of 2^-e (of the same sign), exactly.
+struct Parts {
+    double high, low;
+};
+Parts splitOnGrid(double c, int e)
+{
+    if (!std::isfinite(c))
+        return {c, 0.0};
+    const double high = std::ldexp(std::nearbyint(std::ldexp(c, e)), -e);
+    return {high, c - high};
+}
 
 // Pair couplings K(j,k) = (W(j,k) + W(k,j)) / 2: the score sees only them.
 std::vector<double> pairCouplings(const IsingModel& model)
@@ -192,16 +212,47 @@ GaugedModel gaugeModel(const IsingModel& model)
     for (std::size_t j = 0; j < n; ++j)
         diagonal += model.W[j + j * n];
     g.referenceScore = pairScore(K, model.b, g.reference) + 0.5 * diagonal;
-    g.h.assign(n, 0.0);
-    g.Q.assign(n * n, 0.0);
+
+    // A bound on every sum of high parts: the sum of all |h_j| and |Q_jk|,
+    // with room to spare; the grid leaves it below 2^50.
+    double bound = 0.0;
     for (std::size_t j = 0; j < n; ++j) {
-        double coupled = 0.0;
+        bound += 4.0 * std::fabs(model.b[j]);
+        for (std::size_t k = 0; k < n; ++k)
+            if (j != k)
+                bound += 8.0 * std::fabs(model.W[j + k * n]);
+    }
+    int e = 0;
+    if (std::isfinite(bound) && bound > 0) {
+        int exponent = 0;
+        std::frexp(bound, &exponent);
+        e = std::min(50 - exponent, 900);
+    }
+    g.hHigh.assign(n, 0.0);
+    g.hLow.assign(n, 0.0);
+    g.QHigh.assign(n * n, 0.0);
+    g.QLow.assign(n * n, 0.0);
+    std::vector<double> KHigh(n * n, 0.0), KLow(n * n, 0.0);
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t j = 0; j < n; ++j)
+            if (j != k) {
+                const Parts jk = splitOnGrid(0.5 * model.W[j + k * n], e);
+                const Parts kj = splitOnGrid(0.5 * model.W[k + j * n], e);
+                const double sign = g.reference[j] * g.reference[k];
+                KHigh[j + k * n] = sign * (jk.high + kj.high);
+                KLow[j + k * n] = sign * (jk.low + kj.low);
+            }
+    for (std::size_t j = 0; j < n; ++j) {
+        const Parts bj = splitOnGrid(model.b[j] * g.reference[j], e);
+        double high = -2.0 * bj.high, low = -2.0 * bj.low;
         for (std::size_t k = 0; k < n; ++k) {
-            const double kr = K[j + k * n] * g.reference[j] * g.reference[k];
-            coupled += kr;
-            g.Q[j + k * n] = 4.0 * kr;
+            high -= 2.0 * KHigh[j + k * n];
+            low -= 2.0 * KLow[j + k * n];
+            g.QHigh[j + k * n] = 4.0 * KHigh[j + k * n];
+            g.QLow[j + k * n] = 4.0 * KLow[j + k * n];
         }
-        g.h[j] = -2.0 * (model.b[j] * g.reference[j]) - 2.0 * coupled;
+        g.hHigh[j] = high;
+        g.hLow[j] = low;
     }
     return g;
 }
@@ -219,37 +270,70 @@ void fillGroupSpins(const Group& g, double* flips, double* spins)
         }
 }
 
-// The relative score of a group alone in each of its states.
-void fillGroupScores(const GaugedModel& m, const Group& g, double* scores)
+// The relative score of a group alone in each of its states, in parts.
+void fillGroupScores(const GaugedModel& m, const Group& g, double* high, double* low)
 {
     for (std::size_t a = 0; a < g.states(); ++a) {
-        double e = 0.0;
+        double eh = 0.0, el = 0.0;
         for (int i = 0; i < g.size; ++i) {
             if (!flipped(a, g.size, i))
                 continue;
             const int j = g.first + i;
-            e += m.h[static_cast<std::size_t>(j)];
+            eh += m.hHigh[static_cast<std::size_t>(j)];
+            el += m.hLow[static_cast<std::size_t>(j)];
             for (int i2 = i + 1; i2 < g.size; ++i2)
-                if (flipped(a, g.size, i2))
-                    e += m.q(j, g.first + i2);
+                if (flipped(a, g.size, i2)) {
+                    eh += m.QHigh[m.at(j, g.first + i2)];
+                    el += m.QLow[m.at(j, g.first + i2)];
+                }
         }
-        scores[a] = e;
+        high[a] = eh;
+        low[a] = el;
     }
 }
 
-// U(a,k) = sum_i u_i(a) Q(x_i, y_k): states of x by |y|, column-major.
-// Its product with y's flips is the x-y score.
-void fillCrossFactor(const GaugedModel& m, const Group& x, const Group& y, double* U)
+// U(a,k) = sum_i u_i(a) Q(x_i, y_k), in parts: states of x by |y|,
+// column-major.  Its product with y's flips is the x-y score.
+void fillCrossFactor(const GaugedModel& m, const Group& x, const Group& y, double* high, double* low)
 {
     const std::size_t R = x.states();
     for (int k = 0; k < y.size; ++k)
         for (std::size_t a = 0; a < R; ++a) {
-            double sum = 0.0;
+            double sh = 0.0, sl = 0.0;
             for (int i = 0; i < x.size; ++i)
-                if (flipped(a, x.size, i))
-                    sum += m.q(x.first + i, y.first + k);
-            U[a + static_cast<std::size_t>(k) * R] = sum;
+                if (flipped(a, x.size, i)) {
+                    sh += m.QHigh[m.at(x.first + i, y.first + k)];
+                    sl += m.QLow[m.at(x.first + i, y.first + k)];
+                }
+            high[a + static_cast<std::size_t>(k) * R] = sh;
+            low[a + static_cast<std::size_t>(k) * R] = sl;
         }
+}
+
+// Per column of a factor held as high + low (rows x columns each): takes
+// out the entry of the largest sum, as its two parts, and exponentiates
+// (high - its high) + (low - its low) in place of the high part.  The
+// first difference is exact, so the exponent is exact to one rounding of
+// its own size.
+void shiftAndExponentiate(double* high, const double* low, std::size_t rows, std::size_t begin, std::size_t end,
+                          double* topHigh, double* topLow)
+{
+    for (std::size_t c = begin; c < end; ++c) {
+        double* h = high + c * rows;
+        const double* l = low + c * rows;
+        std::size_t best = 0;
+        double bestSum = h[0] + l[0];
+        for (std::size_t i = 1; i < rows; ++i)
+            if (h[i] + l[i] > bestSum) {
+                bestSum = h[i] + l[i];
+                best = i;
+            }
+        const double th = h[best], tl = l[best];
+        topHigh[c] = th;
+        topLow[c] = tl;
+        for (std::size_t i = 0; i < rows; ++i)
+            h[i] = std::exp((h[i] - th) + (l[i] - tl));
+    }
 }
 
 // Sums with a common shift: the true values are exp(shift) times these.
@@ -277,6 +361,13 @@ struct ProductShape {
     Group x, m, y;
 };
 
+// Doubles a slab holds per row of X: the X-M factor in two parts, the
+// product, the X-Y scores in two parts, T_Y' w and four row values.
+std::size_t slabDoublesPerRow(const ProductShape& shape)
+{
+    return 2 * shape.m.states() + 3 * shape.y.states() + static_cast<std::size_t>(shape.y.size) + 4;
+}
+
 // Rows of X per slab: as asked, or as many as the slab budget holds, and
 // no more than make one slab's product about 2^34 multiply-adds.
 std::size_t slabRowsFor(const ProductShape& shape, std::size_t asked)
@@ -284,7 +375,7 @@ std::size_t slabRowsFor(const ProductShape& shape, std::size_t asked)
     if (asked > 0)
         return asked;
     const std::size_t M = shape.m.states(), C = shape.y.states();
-    const std::size_t perRow = sizeof(double) * (M + 2 * C + static_cast<std::size_t>(shape.y.size) + 2);
+    const std::size_t perRow = sizeof(double) * slabDoublesPerRow(shape);
     std::size_t rows = std::max<std::size_t>(1, slabBudgetBytes / perRow);
     const double byWork = slabMultiplyAdds / (static_cast<double>(M) * static_cast<double>(C));
     if (byWork < static_cast<double>(rows))
@@ -307,7 +398,7 @@ private:
     bool allocate(std::size_t slabRows);
     void fillMiddleOuterFactor();
     void processSlab(std::size_t a0, std::size_t rows, ShiftedSums& slab);
-    double rescue(std::size_t a, std::size_t c, double* scratch) const;
+    Parts rescue(std::size_t a, std::size_t c, double* scratch) const;
     void addColumnMoments(ShiftedSums& sums) const;
 
     const GaugedModel& model_;
@@ -316,19 +407,28 @@ private:
     CallControl& control_;
     bool moments_;
 
-    std::size_t R_ = 0, M_ = 0, C_ = 0, slabRows_ = 0;
+    std::size_t R_ = 0, M_ = 0, C_ = 0, lowColumns_ = 0;
     Doubles flipsX_, spinsX_, flipsM_, spinsM_, flipsY_, spinsY_;
-    Doubles scoreX_, scoreM_, scoreY_, crossXM_, crossXY_, crossYM_;
-    Doubles H_, hMax_, G_, gMax_, P_, F_, Q_, columnMass_, slabColumns_, rowMass_, rescueScratch_;
+    // Scores and cross factors in high and low parts (see GaugedModel).
+    Doubles scoreXh_, scoreXl_, scoreMh_, scoreMl_, scoreYh_, scoreYl_;
+    Doubles crossXMh_, crossXMl_, crossXYh_, crossXYl_, crossYMh_, crossYMl_;
+    Doubles H_, Hlow_, hTopH_, hTopL_;      // the M-Y factor; its low part a block of columns at a time
+    Doubles G_, Glow_, gTopH_, gTopL_;      // the X-M factor of a slab
+    Doubles P_, F_, Flow_, tTop_, Q_;       // the product, the X-Y scores, row maxima, T_Y' w
+    Doubles columnMass_, slabColumns_, rowMass_, rescueScratch_;
     std::vector<std::int64_t> rescuedBy_;
     double rescueFloor_ = 0.0, lostRange_ = 0.0;
 };
+
+// Columns of the M-Y factor's low part computed at once: at most 4 Mi doubles.
+constexpr std::size_t lowPartDoubles = std::size_t{1} << 22;
 
 bool ProductRun::allocate(std::size_t slabRows)
 {
     const std::size_t team = static_cast<std::size_t>(std::max(options_.threads, 1));
     const std::size_t mx = static_cast<std::size_t>(m_.size), yx = static_cast<std::size_t>(y_.size);
     const std::size_t xs = static_cast<std::size_t>(x_.size);
+    lowColumns_ = std::max<std::size_t>(1, std::min(C_, lowPartDoubles / M_));
     try {
         rescuedBy_.assign(team, 0);
     } catch (const std::bad_alloc&) {
@@ -336,51 +436,61 @@ bool ProductRun::allocate(std::size_t slabRows)
     }
     return flipsX_.allocate(R_ * xs) && spinsX_.allocate(R_ * xs) && flipsM_.allocate(M_ * mx) &&
            spinsM_.allocate(M_ * mx) && flipsY_.allocate(C_ * yx) && spinsY_.allocate(C_ * yx) &&
-           scoreX_.allocate(R_) && scoreM_.allocate(M_) && scoreY_.allocate(C_) &&
-           crossXM_.allocate(R_ * mx) && crossXY_.allocate(R_ * yx) && crossYM_.allocate(C_ * mx) &&
-           H_.allocate(M_ * C_) && hMax_.allocate(C_) && G_.allocate(M_ * slabRows) &&
-           gMax_.allocate(slabRows) && P_.allocate(C_ * slabRows) && F_.allocate(C_ * slabRows) &&
-           Q_.allocate(yx * slabRows) && columnMass_.allocate(C_) && slabColumns_.allocate(C_) &&
-           rowMass_.allocate(slabRows) && rescueScratch_.allocate(M_ * team);
+           scoreXh_.allocate(R_) && scoreXl_.allocate(R_) && scoreMh_.allocate(M_) && scoreMl_.allocate(M_) &&
+           scoreYh_.allocate(C_) && scoreYl_.allocate(C_) && crossXMh_.allocate(R_ * mx) &&
+           crossXMl_.allocate(R_ * mx) && crossXYh_.allocate(R_ * yx) && crossXYl_.allocate(R_ * yx) &&
+           crossYMh_.allocate(C_ * mx) && crossYMl_.allocate(C_ * mx) && H_.allocate(M_ * C_) &&
+           Hlow_.allocate(M_ * lowColumns_) && hTopH_.allocate(C_) && hTopL_.allocate(C_) &&
+           G_.allocate(M_ * slabRows) && Glow_.allocate(M_ * slabRows) && gTopH_.allocate(slabRows) &&
+           gTopL_.allocate(slabRows) && P_.allocate(C_ * slabRows) && F_.allocate(C_ * slabRows) &&
+           Flow_.allocate(C_ * slabRows) && tTop_.allocate(slabRows) && Q_.allocate(yx * slabRows) &&
+           columnMass_.allocate(C_) && slabColumns_.allocate(C_) && rowMass_.allocate(slabRows) &&
+           rescueScratch_.allocate(2 * M_ * team);
 }
 
-// H(m,y) = the m-y score, shifted by its column maxima h_y and exponentiated.
+// H(m,y) = the m-y score, shifted by its column maxima and exponentiated.
 void ProductRun::fillMiddleOuterFactor()
 {
-    gemm('N', 'T', M_, C_, static_cast<std::size_t>(m_.size), flipsM_.get(), M_, crossYM_.get(), C_, 0.0,
-         H_.get(), M_);
-    forRanges(C_, static_cast<double>(M_) * 20.0, options_.threads, control_,
-              [&](int, std::size_t begin, std::size_t end) {
-                  for (std::size_t c = begin; c < end; ++c) {
-                      double* column = H_.get() + c * M_;
-                      const double top = *std::max_element(column, column + M_);
-                      hMax_[c] = top;
-                      for (std::size_t b = 0; b < M_; ++b)
-                          column[b] = std::exp(column[b] - top);
-                  }
-              });
+    const std::size_t mx = static_cast<std::size_t>(m_.size);
+    gemm('N', 'T', M_, C_, mx, flipsM_.get(), M_, crossYMh_.get(), C_, 0.0, H_.get(), M_);
+    for (std::size_t c0 = 0; c0 < C_; c0 += lowColumns_) {
+        const std::size_t columns = std::min(lowColumns_, C_ - c0);
+        gemm('N', 'T', M_, columns, mx, flipsM_.get(), M_, crossYMl_.get() + c0, C_, 0.0, Hlow_.get(), M_);
+        double* high = H_.get() + c0 * M_;
+        forRanges(columns, static_cast<double>(M_) * 20.0, options_.threads, control_,
+                  [&](int, std::size_t begin, std::size_t end) {
+                      shiftAndExponentiate(high, Hlow_.get(), M_, begin, end, hTopH_.get() + c0,
+                                           hTopL_.get() + c0);
+                  });
+    }
 }
 
-// log sum_m exp(F + G + H) of one entry, from the scores themselves.
-double ProductRun::rescue(std::size_t a, std::size_t c, double* scratch) const
+// log sum_m exp(F + G + H) of one entry, from the scores themselves:
+// high parts summed exactly, low parts beside them.
+Parts ProductRun::rescue(std::size_t a, std::size_t c, double* scratch) const
 {
     const std::size_t mx = static_cast<std::size_t>(m_.size);
-    double top = negativeInfinity;
+    double* high = scratch;
+    double* low = scratch + M_;
+    std::size_t best = 0;
     for (std::size_t b = 0; b < M_; ++b) {
-        double xm = 0.0, my = 0.0;
+        double xh = 0.0, xl = 0.0, yh = 0.0, yl = 0.0;
         for (std::size_t k = 0; k < mx; ++k) {
             const double f = flipsM_[b + k * M_];
-            xm += crossXM_[a + k * R_] * f;
-            my += crossYM_[c + k * C_] * f;
+            xh += crossXMh_[a + k * R_] * f;
+            xl += crossXMl_[a + k * R_] * f;
+            yh += crossYMh_[c + k * C_] * f;
+            yl += crossYMl_[c + k * C_] * f;
         }
-        const double v = scoreX_[a] + scoreM_[b] + xm + my;
-        scratch[b] = v;
-        top = std::max(top, v);
+        high[b] = ((scoreXh_[a] + scoreMh_[b]) + xh) + yh;
+        low[b] = ((scoreXl_[a] + scoreMl_[b]) + xl) + yl;
+        if (high[b] + low[b] > high[best] + low[best])
+            best = b;
     }
     double sum = 0.0;
     for (std::size_t b = 0; b < M_; ++b)
-        sum += std::exp(scratch[b] - top);
-    return top + std::log(sum);
+        sum += std::exp((high[b] - high[best]) + (low[b] - low[best]));
+    return {high[best], low[best] + std::log(sum)};
 }
 
 void ProductRun::processSlab(std::size_t a0, std::size_t rows, ShiftedSums& slab)
@@ -389,50 +499,54 @@ void ProductRun::processSlab(std::size_t a0, std::size_t rows, ShiftedSums& slab
     const std::size_t xs = static_cast<std::size_t>(x_.size);
     const int threads = options_.threads;
 
-    // G' (m by slab rows) = x score + m score + x-m score, then its column
-    // maxima out and exponentiated.
+    // G' (m by slab rows) = x score + m score + x-m score in parts, then
+    // shifted by its column maxima and exponentiated.
     for (std::size_t r = 0; r < rows; ++r)
-        for (std::size_t b = 0; b < M_; ++b)
-            G_[b + r * M_] = scoreX_[a0 + r] + scoreM_[b];
-    gemm('N', 'T', M_, rows, mx, flipsM_.get(), M_, crossXM_.get() + a0, R_, 1.0, G_.get(), M_);
-    forRanges(rows, static_cast<double>(M_) * 20.0, threads, control_, [&](int, std::size_t begin, std::size_t end) {
-        for (std::size_t r = begin; r < end; ++r) {
-            double* column = G_.get() + r * M_;
-            const double top = *std::max_element(column, column + M_);
-            gMax_[r] = top;
-            for (std::size_t b = 0; b < M_; ++b)
-                column[b] = std::exp(column[b] - top);
+        for (std::size_t b = 0; b < M_; ++b) {
+            G_[b + r * M_] = scoreXh_[a0 + r] + scoreMh_[b];
+            Glow_[b + r * M_] = scoreXl_[a0 + r] + scoreMl_[b];
         }
+    gemm('N', 'T', M_, rows, mx, flipsM_.get(), M_, crossXMh_.get() + a0, R_, 1.0, G_.get(), M_);
+    gemm('N', 'T', M_, rows, mx, flipsM_.get(), M_, crossXMl_.get() + a0, R_, 1.0, Glow_.get(), M_);
+    forRanges(rows, static_cast<double>(M_) * 20.0, threads, control_, [&](int, std::size_t begin, std::size_t end) {
+        shiftAndExponentiate(G_.get(), Glow_.get(), M_, begin, end, gTopH_.get(), gTopL_.get());
     });
 
     // The product P' (y by slab rows), and F' = y score + x-y score.
     gemm('T', 'N', C_, rows, M_, H_.get(), M_, G_.get(), M_, 0.0, P_.get(), C_);
     for (std::size_t r = 0; r < rows; ++r)
-        for (std::size_t c = 0; c < C_; ++c)
-            F_[c + r * C_] = scoreY_[c];
-    gemm('N', 'T', C_, rows, yx, flipsY_.get(), C_, crossXY_.get() + a0, R_, 1.0, F_.get(), C_);
+        for (std::size_t c = 0; c < C_; ++c) {
+            F_[c + r * C_] = scoreYh_[c];
+            Flow_[c + r * C_] = scoreYl_[c];
+        }
+    gemm('N', 'T', C_, rows, yx, flipsY_.get(), C_, crossXYh_.get() + a0, R_, 1.0, F_.get(), C_);
+    gemm('N', 'T', C_, rows, yx, flipsY_.get(), C_, crossXYl_.get() + a0, R_, 1.0, Flow_.get(), C_);
 
-    // Each entry's log weight, rescued where it lost range; then weights
-    // under the slab's largest, and their row sums.
+    // Each entry's log weight (exact high parts first, then the small
+    // rest), rescued where it lost range; then weights under the slab's
+    // largest, and their row sums.
     forRanges(rows, static_cast<double>(C_) * 40.0, threads, control_, [&](int worker, std::size_t begin, std::size_t end) {
-        double* scratch = rescueScratch_.get() + static_cast<std::size_t>(worker) * M_;
+        double* scratch = rescueScratch_.get() + static_cast<std::size_t>(worker) * 2 * M_;
         for (std::size_t r = begin; r < end; ++r) {
             double* column = P_.get() + r * C_;
-            const double* scores = F_.get() + r * C_;
+            const double* fh = F_.get() + r * C_;
+            const double* fl = Flow_.get() + r * C_;
             for (std::size_t c = 0; c < C_; ++c) {
-                const double bound = scores[c] + gMax_[r] + hMax_[c];
+                const double high = (fh[c] + gTopH_[r]) + hTopH_[c];
+                const double low = (fl[c] + gTopL_[r]) + hTopL_[c];
                 const double p = column[c];
-                if (p < lostRange_ && bound >= rescueFloor_) {
-                    column[c] = scores[c] + rescue(a0 + r, c, scratch);
+                if (p < lostRange_ && high + low >= rescueFloor_) {
+                    const Parts middle = rescue(a0 + r, c, scratch);
+                    column[c] = (fh[c] + middle.high) + (fl[c] + middle.low);
                     ++rescuedBy_[static_cast<std::size_t>(worker)];
                 } else {
-                    column[c] = bound + std::log(p);
+                    column[c] = high + (low + std::log(p));
                 }
             }
-            gMax_[r] = *std::max_element(column, column + C_);
+            tTop_[r] = *std::max_element(column, column + C_);
         }
     });
-    const double shift = *std::max_element(gMax_.get(), gMax_.get() + rows);
+    const double shift = *std::max_element(tTop_.get(), tTop_.get() + rows);
     forRanges(rows, static_cast<double>(C_) * 20.0, threads, control_, [&](int, std::size_t begin, std::size_t end) {
         for (std::size_t r = begin; r < end; ++r) {
             double* column = P_.get() + r * C_;
@@ -554,12 +668,12 @@ SplitStatus ProductRun::run(ShiftedSums& sums, std::int64_t& rescued)
     fillGroupSpins(x_, flipsX_.get(), spinsX_.get());
     fillGroupSpins(m_, flipsM_.get(), spinsM_.get());
     fillGroupSpins(y_, flipsY_.get(), spinsY_.get());
-    fillGroupScores(model_, x_, scoreX_.get());
-    fillGroupScores(model_, m_, scoreM_.get());
-    fillGroupScores(model_, y_, scoreY_.get());
-    fillCrossFactor(model_, x_, m_, crossXM_.get());
-    fillCrossFactor(model_, x_, y_, crossXY_.get());
-    fillCrossFactor(model_, y_, m_, crossYM_.get());
+    fillGroupScores(model_, x_, scoreXh_.get(), scoreXl_.get());
+    fillGroupScores(model_, m_, scoreMh_.get(), scoreMl_.get());
+    fillGroupScores(model_, y_, scoreYh_.get(), scoreYl_.get());
+    fillCrossFactor(model_, x_, m_, crossXMh_.get(), crossXMl_.get());
+    fillCrossFactor(model_, x_, y_, crossXYh_.get(), crossXYl_.get());
+    fillCrossFactor(model_, y_, m_, crossYMh_.get(), crossYMl_.get());
     const double logDelta = (m_.size - 1070) * ln2;
     lostRange_ = std::exp(logDelta + 60 * ln2);
     rescueFloor_ = std::log(1e-17) - (x_.size + y_.size) * ln2 - logDelta;
@@ -668,11 +782,11 @@ std::size_t splitPeakBytes(const SplitGroups& groups, bool moments, std::size_t 
         const std::size_t R = s.x.states(), M = s.m.states(), C = s.y.states();
         std::size_t rows = slabRowsFor(s, slabRows);
         rows = std::min(rows, R);
-        const std::size_t doubles =
-            M * C + rows * (M + 2 * C + static_cast<std::size_t>(s.y.size) + 2) +
-            R * (2 * static_cast<std::size_t>(s.x.size) + static_cast<std::size_t>(s.m.size + s.y.size) + 1) +
-            M * (2 * static_cast<std::size_t>(s.m.size) + 1 + 16) +
-            C * (2 * static_cast<std::size_t>(s.y.size) + static_cast<std::size_t>(s.m.size) + 4);
+        const std::size_t mx = static_cast<std::size_t>(s.m.size), yx = static_cast<std::size_t>(s.y.size);
+        const std::size_t xs = static_cast<std::size_t>(s.x.size);
+        const std::size_t doubles = M * C + std::min(M * C, std::max(M, lowPartDoubles)) +
+                                    rows * slabDoublesPerRow(s) + R * (2 * xs + 2 * (mx + yx) + 2) +
+                                    M * (2 * mx + 2 + 2 * 64) + C * (2 * yx + 2 * mx + 6);
         peak = std::max(peak, doubles * sizeof(double));
     }
     return peak;

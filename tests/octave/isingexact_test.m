@@ -15,20 +15,13 @@
 %!  W = (W + W') / 2;  W(1:n+1:end) = 0;
 %!endfunction
 
-## Scores of size S are rounded to about S * eps, and the moments of two
-## nearly equal states move by about that: at coupling scale 100 (scores
-## near 1e4) the moments are held to 5e-12.
-%!function assert_close (W, b, logZ, DW, Db, what, momentTolerance)
+%!function assert_close (W, b, logZ, DW, Db, what)
 %!  [l, dw, db] = vorlane (W, b);
 %!  assert (abs (logZ - l) <= 1e-12 * max (1, abs (l)), sprintf ("%s: logZ %.17g vs %.17g", what, logZ, l));
-%!  assert (max ([0; abs(DW(:) - dw(:))]) <= momentTolerance, [what ": DW"]);
-%!  assert (max ([0; abs(Db(:) - db(:))]) <= momentTolerance, [what ": Db"]);
+%!  assert (max ([0; abs(DW(:) - dw(:))]) <= 1e-12, [what ": DW"]);
+%!  assert (max ([0; abs(Db(:) - db(:))]) <= 1e-12, [what ": Db"]);
 %!  assert (DW, DW');
 %!  assert (all (diag (DW) == 0));
-%!endfunction
-
-%!function t = ifelse_tolerance (scale)
-%!  t = 1e-12 * (1 + 4 * (scale > 10));
 %!endfunction
 
 ## The table of models: coupling scales 0.01 .. 100, fields to +-100,
@@ -45,7 +38,7 @@
 %!         b = field * (2 * rand (n, 1) - 1);
 %!         what = sprintf ("n=%d %s scale %g field %g", n, kind{1}, scale, field);
 %!         [logZ, DW, Db] = isingexact (W, b);
-%!         assert_close (W, b, logZ, DW, Db, what, ifelse_tolerance (scale));
+%!         assert_close (W, b, logZ, DW, Db, what);
 %!         assert (abs (isingexact (W, b) - logZ) <= 1e-12 * max (1, abs (logZ)), what);
 %!       endfor
 %!     endfor
@@ -53,7 +46,7 @@
 %! endfor
 %! W = randn (9);  b = randn (3, 3);
 %! [logZ, DW, Db] = isingexact (W, b);
-%! assert_close (W, b, logZ, DW, Db, "asymmetric W with a diagonal, b a matrix", 1e-12);
+%! assert_close (W, b, logZ, DW, Db, "asymmetric W with a diagonal, b a matrix");
 %! assert (size (Db), [9 1]);
 
 ## Closed forms: one spin, and two spins of coupling J.
