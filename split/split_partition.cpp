@@ -60,7 +60,7 @@ constexpr double negativeInfinity = -std::numeric_limits<double>::infinity();
 // M-Y factor, and the multiply-adds of one slab's product at most (a slab
 // is the unit of interruption).
 constexpr std::size_t slabBudgetBytes = std::size_t{512} << 20;
-constexpr double slabMultiplyAdds = 17179869184.0;  // 2^34
+constexpr double slabMultiplyAdds = 137438953472.0;  // 2^37
 // Groups larger than this would need more than 2^40 doubles.
 constexpr int largestFactorBits = 40;
 
@@ -310,17 +310,27 @@ void fillCrossFactor(const GaugedModel& m, const Group& x, const Group& y, doubl
         }
 }
 
-// Per column of a factor held as high + low (rows x columns each): takes
-// out the entry of the largest sum, as its two parts, and exponentiates
-// (high - its high) + (low - its low) in place of the high part.  The
-// first difference is exact, so the exponent is exact to one rounding of
-// its own size.
-void shiftAndExponentiate(double* high, const double* low, std::size_t rows, std::size_t begin, std::size_t end,
-                          double* topHigh, double* topLow)
+// Per column c of a factor held as high + low (rows x columns each, the
+// products of a cross factor), first adds the scores of the row and of the
+// column, rowHigh[i] + columnHigh[c] to the high part and likewise to the
+// low one (null: none); then takes out the entry of the largest sum, as
+// its two parts, and exponentiates (high - its high) + (low - its low) in
+// place of the high part.  The sums of high parts and their difference are
+// exact, so the exponent is exact to one rounding of its own size.
+void shiftAndExponentiate(double* high, double* low, std::size_t rows, std::size_t begin, std::size_t end,
+                          const double* rowHigh, const double* rowLow, const double* columnHigh,
+                          const double* columnLow, double* topHigh, double* topLow)
 {
     for (std::size_t c = begin; c < end; ++c) {
         double* h = high + c * rows;
-        const double* l = low + c * rows;
+        double* l = low + c * rows;
+        if (rowHigh) {
+            const double ch = columnHigh[c], cl = columnLow[c];
+            for (std::size_t i = 0; i < rows; ++i) {
+                h[i] += rowHigh[i] + ch;
+                l[i] += rowLow[i] + cl;
+            }
+        }
         std::size_t best = 0;
         double bestSum = h[0] + l[0];
         for (std::size_t i = 1; i < rows; ++i)
@@ -369,7 +379,8 @@ std::size_t slabDoublesPerRow(const ProductShape& shape)
 }
 
 // Rows of X per slab: as asked, or as many as the slab budget holds, and
-// no more than make one slab's product about 2^34 multiply-adds.
+// no more than make one slab's product about 2^37 multiply-adds
+// (about half a second at this machine's BLAS speed: the wait for Ctrl-C).
 std::size_t slabRowsFor(const ProductShape& shape, std::size_t asked)
 {
     if (asked > 0)
@@ -459,8 +470,8 @@ void ProductRun::fillMiddleOuterFactor()
         double* high = H_.get() + c0 * M_;
         forRanges(columns, static_cast<double>(M_) * 20.0, options_.threads, control_,
                   [&](int, std::size_t begin, std::size_t end) {
-                      shiftAndExponentiate(high, Hlow_.get(), M_, begin, end, hTopH_.get() + c0,
-                                           hTopL_.get() + c0);
+                      shiftAndExponentiate(high, Hlow_.get(), M_, begin, end, nullptr, nullptr, nullptr,
+                                           nullptr, hTopH_.get() + c0, hTopL_.get() + c0);
                   });
     }
 }
@@ -501,26 +512,17 @@ void ProductRun::processSlab(std::size_t a0, std::size_t rows, ShiftedSums& slab
 
     // G' (m by slab rows) = x score + m score + x-m score in parts, then
     // shifted by its column maxima and exponentiated.
-    for (std::size_t r = 0; r < rows; ++r)
-        for (std::size_t b = 0; b < M_; ++b) {
-            G_[b + r * M_] = scoreXh_[a0 + r] + scoreMh_[b];
-            Glow_[b + r * M_] = scoreXl_[a0 + r] + scoreMl_[b];
-        }
-    gemm('N', 'T', M_, rows, mx, flipsM_.get(), M_, crossXMh_.get() + a0, R_, 1.0, G_.get(), M_);
-    gemm('N', 'T', M_, rows, mx, flipsM_.get(), M_, crossXMl_.get() + a0, R_, 1.0, Glow_.get(), M_);
+    gemm('N', 'T', M_, rows, mx, flipsM_.get(), M_, crossXMh_.get() + a0, R_, 0.0, G_.get(), M_);
+    gemm('N', 'T', M_, rows, mx, flipsM_.get(), M_, crossXMl_.get() + a0, R_, 0.0, Glow_.get(), M_);
     forRanges(rows, static_cast<double>(M_) * 20.0, threads, control_, [&](int, std::size_t begin, std::size_t end) {
-        shiftAndExponentiate(G_.get(), Glow_.get(), M_, begin, end, gTopH_.get(), gTopL_.get());
+        shiftAndExponentiate(G_.get(), Glow_.get(), M_, begin, end, scoreMh_.get(), scoreMl_.get(),
+                             scoreXh_.get() + a0, scoreXl_.get() + a0, gTopH_.get(), gTopL_.get());
     });
 
     // The product P' (y by slab rows), and F' = y score + x-y score.
     gemm('T', 'N', C_, rows, M_, H_.get(), M_, G_.get(), M_, 0.0, P_.get(), C_);
-    for (std::size_t r = 0; r < rows; ++r)
-        for (std::size_t c = 0; c < C_; ++c) {
-            F_[c + r * C_] = scoreYh_[c];
-            Flow_[c + r * C_] = scoreYl_[c];
-        }
-    gemm('N', 'T', C_, rows, yx, flipsY_.get(), C_, crossXYh_.get() + a0, R_, 1.0, F_.get(), C_);
-    gemm('N', 'T', C_, rows, yx, flipsY_.get(), C_, crossXYl_.get() + a0, R_, 1.0, Flow_.get(), C_);
+    gemm('N', 'T', C_, rows, yx, flipsY_.get(), C_, crossXYh_.get() + a0, R_, 0.0, F_.get(), C_);
+    gemm('N', 'T', C_, rows, yx, flipsY_.get(), C_, crossXYl_.get() + a0, R_, 0.0, Flow_.get(), C_);
 
     // Each entry's log weight (exact high parts first, then the small
     // rest), rescued where it lost range; then weights under the slab's
@@ -532,12 +534,14 @@ void ProductRun::processSlab(std::size_t a0, std::size_t rows, ShiftedSums& slab
             const double* fh = F_.get() + r * C_;
             const double* fl = Flow_.get() + r * C_;
             for (std::size_t c = 0; c < C_; ++c) {
-                const double high = (fh[c] + gTopH_[r]) + hTopH_[c];
-                const double low = (fl[c] + gTopL_[r]) + hTopL_[c];
+                // The y score joins the x-y score here (exact in high parts).
+                const double yh = fh[c] + scoreYh_[c], yl = fl[c] + scoreYl_[c];
+                const double high = (yh + gTopH_[r]) + hTopH_[c];
+                const double low = (yl + gTopL_[r]) + hTopL_[c];
                 const double p = column[c];
                 if (p < lostRange_ && high + low >= rescueFloor_) {
                     const Parts middle = rescue(a0 + r, c, scratch);
-                    column[c] = (fh[c] + middle.high) + (fl[c] + middle.low);
+                    column[c] = (yh + middle.high) + (yl + middle.low);
                     ++rescuedBy_[static_cast<std::size_t>(worker)];
                 } else {
                     column[c] = high + (low + std::log(p));
@@ -567,11 +571,11 @@ void ProductRun::processSlab(std::size_t a0, std::size_t rows, ShiftedSums& slab
 
     // Column sums, row by row in order within each column.
     forRanges(C_, static_cast<double>(rows), threads, control_, [&](int, std::size_t begin, std::size_t end) {
-        for (std::size_t c = begin; c < end; ++c) {
-            double sum = 0.0;
-            for (std::size_t r = 0; r < rows; ++r)
-                sum += P_[c + r * C_];
-            slabColumns_[c] = sum;
+        std::fill(slabColumns_.get() + begin, slabColumns_.get() + end, 0.0);
+        for (std::size_t r = 0; r < rows; ++r) {
+            const double* column = P_.get() + r * C_;
+            for (std::size_t c = begin; c < end; ++c)
+                slabColumns_[c] += column[c];
         }
     });
     // X singles and pairs from the row sums; X-Y pairs from T_Y' w T_X.
