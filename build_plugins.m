@@ -27,24 +27,8 @@ function outdir = build_plugins(outdir)
 
 root = fileparts(mfilename('fullpath'));
 
-% One line per plug-in: its name and its sources, gateway first.  Its help
-% file NAME.m lives beside the gateway.
-plugins = {
-  'vorlane', {'exact/vorlane_mex.cpp', 'exact/state_enumerator.cpp', 'exact/exact_log_partition.cpp', ...
-              'exact/exact_kernel_portable.cpp', 'exact/exact_kernel_sse2.cpp', 'exact/exact_kernel_avx2.cpp', ...
-              'core/ising_model.cpp', 'core/cpu_dispatch.cpp', 'core/thread_policy.cpp'}
-  'quessit', {'importance/quessit_mex.cpp', 'importance/importance_sampler.cpp', 'importance/importance_batched.cpp', ...
-              'importance/importance_kernel_portable.cpp', 'importance/importance_kernel_sse2.cpp', ...
-              'importance/importance_kernel_avx2.cpp', 'core/ising_model.cpp', 'core/cpu_dispatch.cpp', 'core/thread_policy.cpp'}
-  'brimmow', {'gibbs/brimmow_mex.cpp', 'gibbs/gibbs_sampler.cpp', 'gibbs/gibbs_grouped.cpp', ...
-              'gibbs/gibbs_kernel_portable.cpp', 'gibbs/gibbs_kernel_sse2.cpp', 'gibbs/gibbs_kernel_avx2.cpp', ...
-              'core/ising_model.cpp', 'core/cpu_dispatch.cpp', 'core/thread_policy.cpp'}
-  'isingexact', {'split/isingexact_mex.cpp', 'split/split_partition.cpp', 'split/blas_gemm.cpp', ...
-                 'core/ising_model.cpp', 'core/cpu_dispatch.cpp', 'core/thread_policy.cpp'}
-};
-% Plain M files that go beside the plug-ins.
-extras = {'split/isingexact_merge.m'};
-% Plug-ins that call the host's BLAS.
+plugins = findPlugins(root);
+% Plug-ins whose products run in the host's BLAS.
 usesBlas = {'isingexact'};
 contents = fullfile(root, 'core', 'Contents.m');
 exportMap = fullfile(root, 'core', 'mex_exports.map');
@@ -61,11 +45,10 @@ end
 outdir = absoluteFolder(outdir);
 
 isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-for i = 1:size(plugins, 1)
-  name = plugins{i, 1};
-  sources = fullfile(root, plugins{i, 2});
-  includes = unique(cellfun(@fileparts, sources, 'UniformOutput', false));
-  includes = strcat('-I', includes);
+for i = 1:numel(plugins)
+  name = plugins(i).name;
+  sources = [sourcesIn(plugins(i).folder), sourcesIn(fullfile(root, 'core'))];
+  includes = {['-I' plugins(i).folder], ['-I' fullfile(root, 'core')]};
   clear(name);  % a loaded module must not be overwritten under the host
   blas = any(strcmp(name, usesBlas));
   if isOctave
@@ -73,18 +56,32 @@ for i = 1:size(plugins, 1)
   else
     buildWithMatlab(name, sources, includes, outdir, blas);
   end
-  copyHelp(fullfile(fileparts(sources{1}), [name '.m']), outdir);
+  % Its help NAME.m and any plain M functions of the folder go beside it.
+  for mfile = dir(fullfile(plugins(i).folder, '*.m'))'
+    copyHelp(fullfile(plugins(i).folder, mfile.name), outdir);
+  end
 end
 copyHelp(contents, outdir);
-for extra = extras
-  copyHelp(fullfile(root, extra{1}), outdir);
-end
 
-fprintf('isingmex: built %s into %s\n', strjoin(plugins(:, 1)', ', '), outdir);
+fprintf('isingmex: built %s into %s\n', strjoin({plugins.name}, ', '), outdir);
 fprintf('Use them with: addpath(''%s'')\n', outdir);
 if nargout == 0
   clear outdir
 end
+end
+
+function plugins = findPlugins(root)
+% A plug-in is its folder: the gateway FOLDER/NAME_mex.cpp, its help
+% FOLDER/NAME.m (and any other M functions of the folder), and its sources
+% FOLDER/*.cpp, compiled with core/*.cpp.
+gateways = dir(fullfile(root, '*', '*_mex.cpp'));
+plugins = struct('name', regexprep({gateways.name}, '_mex\.cpp$', ''), ...
+                 'folder', {gateways.folder});
+end
+
+function files = sourcesIn(folder)
+listing = dir(fullfile(folder, '*.cpp'));
+files = fullfile(folder, {listing.name});
 end
 
 function buildWithOctave(name, sources, includes, outdir, exportMap, blas)

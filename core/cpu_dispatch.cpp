@@ -1,7 +1,7 @@
 #include "cpu_dispatch.h"
 
-#if defined(__x86_64__) || defined(_M_X64) || defined(__SSE2__) || \
-    (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// A build for SSE2 is an x86 build: the CPU can be asked about the rest.
+#if ISING_COMPILING_FOR_SSE2
 #define ISING_X86_SIMD 1
 #if defined(_MSC_VER)
 #include <intrin.h>

@@ -12,6 +12,22 @@
 #ifndef ISING_CORE_CPU_DISPATCH_H
 #define ISING_CORE_CPU_DISPATCH_H
 
+// Whether the translation unit being compiled may hold a target's code: the
+// one test per target that its kernel units, and its vector header, ask.
+// A unit for which it does not hold compiles to a stub returning null, and
+// the dispatch falls back to a narrower target.  The AVX2 kernels use fused
+// multiply-adds, so that target needs both instruction sets.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define ISING_COMPILING_FOR_SSE2 1
+#else
+#define ISING_COMPILING_FOR_SSE2 0
+#endif
+#if defined(__AVX2__) && defined(__FMA__)
+#define ISING_COMPILING_FOR_AVX2 1
+#else
+#define ISING_COMPILING_FOR_AVX2 0
+#endif
+
 namespace ising {
 
 enum class SimdTarget { portable, sse2, avx2 };
@@ -27,6 +43,23 @@ bool cpuRunsSimdTarget(SimdTarget target);
 
 // The widest target the CPU runs among those this build can hold.
 SimdTarget widestSimdTarget();
+
+// A module's kernel for `target` if this build has it and the CPU runs it:
+// each module names the function per target that returns its kernel (or
+// null where the build holds none).
+template <typename Kernel>
+const Kernel* kernelFor(SimdTarget target, const Kernel* (*portable)(), const Kernel* (*sse2)(),
+                        const Kernel* (*avx2)())
+{
+    if (!cpuRunsSimdTarget(target))
+        return nullptr;
+    switch (target) {
+    case SimdTarget::portable: return portable();
+    case SimdTarget::sse2: return sse2();
+    case SimdTarget::avx2: return avx2();
+    }
+    return nullptr;
+}
 
 }  // namespace ising
 

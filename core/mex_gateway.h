@@ -2,9 +2,12 @@
 // argument checks and conversions that return borrowed pointers, result
 // arrays created straight into their slots, the spin buffer of a call, and
 // the one way a call fails.  This is the only place that includes mex.h.
+// The checks and messages that more than one plug-in makes stand here once;
+// each gateway calls them in its own fixed order.
 #ifndef ISING_CORE_MEX_GATEWAY_H
 #define ISING_CORE_MEX_GATEWAY_H
 
+#include "ising_model.h"
 #include "mex.h"
 #include "thread_policy.h"
 
@@ -38,6 +41,13 @@ namespace gateway {
 {
     mexErrMsgTxt(message);
     std::abort();
+}
+
+// The call has `expected` arguments, or it fails with `usage`.
+inline void requireArgumentCount(int nrhs, int expected, const char* usage)
+{
+    if (nrhs != expected)
+        fail(usage);
 }
 
 inline bool isRealDouble(const mxArray* a)
@@ -100,6 +110,37 @@ inline void createScalarResult(mxArray** slot, double value)
     *slot = mxCreateDoubleScalar(value);
 }
 
+// The model's arguments, W (n x n) and b (n elements).
+inline const double* couplingsArgument(const mxArray* W)
+{
+    return realDoubleData(W, "Matrix W must be a real double array");
+}
+inline const double* fieldsArgument(const mxArray* b)
+{
+    return realDoubleData(b, "Vector b must be a real double array");
+}
+
+// The number of spins n that W and b agree on, or the call fails.  A real
+// full W of more than 2^31 rows cannot be held, so n fits.
+inline std::int32_t modelOrder(const mxArray* W, const mxArray* b)
+{
+    const std::size_t order = rowCount(W);
+    if (columnCount(W) != order)
+        fail("Matrix W is not square");
+    if (elementCount(b) != order)
+        fail("Vector b is not the same dimension of W");
+    return static_cast<std::int32_t>(order);
+}
+
+// DW (n x n) and Db (n x 1), zero-filled, created into their slots.
+inline MomentSums createMomentResults(mxArray** dwSlot, mxArray** dbSlot, std::int32_t n)
+{
+    const std::size_t order = static_cast<std::size_t>(n);
+    double* DW = createResult(dwSlot, order, order);
+    double* Db = createResult(dbSlot, order, 1);
+    return {n, DW, Db};
+}
+
 // On the first call after the module was loaded, announces and seeds the C
 // library's generator from the clock (one-second resolution).  `loaded` is
 // the entry point's own static flag, so unloading the module resets it.
@@ -112,21 +153,23 @@ inline void seedOnce(bool& loaded)
     loaded = true;
 }
 
-// The spin buffer of one call: n zero-filled 32-bit spins from calloc,
-// released when the call ends, by whatever path.  One entry is requested
-// for n = 0, so an empty model does not depend on calloc(0).
+// The spin buffer of one call: n zero-filled 32-bit spins from calloc, or
+// the call fails.  Released when the call ends, by whatever path that
+// unwinds; see failReleasing for the others.  One entry is requested for
+// n = 0, so an empty model does not depend on calloc(0).
 class SpinBuffer {
 public:
     explicit SpinBuffer(std::int32_t n)
         : spins_(static_cast<std::int32_t*>(
               std::calloc(n > 0 ? static_cast<std::size_t>(n) : 1, sizeof(std::int32_t))))
     {
+        if (!spins_)
+            fail("Insufficient memory");
     }
     ~SpinBuffer() { release(); }
     SpinBuffer(const SpinBuffer&) = delete;
     SpinBuffer& operator=(const SpinBuffer&) = delete;
 
-    explicit operator bool() const { return spins_ != nullptr; }
     std::int32_t* get() const { return spins_; }
     void release()
     {
@@ -137,6 +180,50 @@ public:
 private:
     std::int32_t* spins_;
 };
+
+// Fails a call that holds its spin buffer.  A host may end the call by
+// jumping back into itself, which runs no destructor: the buffer is
+// released first, so that it is not lost there.
+[[noreturn]] inline void failReleasing(SpinBuffer& spins, const char* message)
+{
+    spins.release();
+    fail(message);
+}
+
+// The samplers' calling convention, [DW Db] = NAME(W, b, nsamples, P1, ...),
+// and the checks both make, in the order both make them.
+enum SamplerResultSlot { SAMPLER_DW_OUT, SAMPLER_DB_OUT, SAMPLER_RESULTS };
+
+struct SamplerArguments {
+    const double* W;
+    const double* b;
+    double nsamples;  // as given: it becomes a count once the spin buffer is held
+    const double* P1;
+};
+
+// Checks the result count, then the classes of W, b, nsamples and P1.
+inline SamplerArguments samplerArguments(int nlhs, const mxArray* W, const mxArray* b, const mxArray* nsamples,
+                                         const mxArray* P1)
+{
+    if (nlhs != SAMPLER_RESULTS)
+        fail("Two output argument expected");
+    // Braced initialisers run in order: the checks keep theirs.
+    return {couplingsArgument(W), fieldsArgument(b), realScalar(nsamples, "nsamples must be a real number"),
+            realDoubleData(P1, "Vector P1 must be a real double array")};
+}
+
+// DW and Db of n spins, created into the samplers' result slots.
+inline MomentSums createSamplerResults(mxArray* plhs[], std::int32_t n)
+{
+    return createMomentResults(&plhs[SAMPLER_DW_OUT], &plhs[SAMPLER_DB_OUT], n);
+}
+
+// P1 has n elements.  Checked once the spin buffer is held, hence its release.
+inline void requireProbabilitiesOrder(SpinBuffer& spins, const mxArray* P1, std::int32_t n)
+{
+    if (elementCount(P1) != static_cast<std::size_t>(n))
+        failReleasing(spins, "Vector P1 is not the same dimension of W");
+}
 
 // The threads this call may use; a bad ISINGMEX_THREADS ends the call.
 inline int callThreadsOrFail()

@@ -5,11 +5,12 @@
 #ifndef ISING_CORE_SIMD_AVX2_H
 #define ISING_CORE_SIMD_AVX2_H
 
-#if !defined(__AVX2__) || !defined(__FMA__)
+#include "cpu_dispatch.h"
+#include "simd_inline.h"
+
+#if !ISING_COMPILING_FOR_AVX2
 #error "simd_avx2.h needs a translation unit compiled for AVX2 and FMA"
 #endif
-
-#include "simd_inline.h"
 
 #include <immintrin.h>
 

@@ -100,14 +100,17 @@ lines = loglog (counts, errors(:, 1), "o-", counts, errors(:, 2), "s-",
                 counts, 1 ./ sqrt (counts), "k--");
 set (lines, "linewidth", 2);
 grid on;
-ylim ([1e-4 2]);        # room for the legend below the lines
+## The y-range is the data's; the legend goes right of the axes, where it
+## hides no curve.
+plotted = [errors(:); 1 ./ sqrt(counts(:))];
+ylim ([min(plotted) / 1.5, max(plotted) * 1.5]);
 xlabel ("nsamples (samples or chains per call)");
 ylabel ("largest error in DW and Db");
 title (sprintf ("Sampled against exact derivatives, n = %d spins", n));
-legend ("quessit (importance sampling)",
-        sprintf ("brimmow (Gibbs sampling, %d sweeps)", nsweeps),
-        "1/sqrt(nsamples)", "location", "southwest");
-print ("-dpng", "-S800,560", "ising_convergence.png");
+key = legend ("quessit", sprintf ("brimmow, %d sweeps", nsweeps), "1/sqrt(nsamples)",
+              "location", "eastoutside");
+set (key, "fontsize", 9);
+print ("-dpng", "-S900,520", "ising_convergence.png");
 close all;
 printf ("\nplot written to %s\n\n", fullfile (pwd (), "ising_convergence.png"));
 

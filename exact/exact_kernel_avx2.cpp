@@ -4,7 +4,7 @@
 // flags) it holds no kernel and the dispatch falls back to SSE2.
 #include "exact_kernels.h"
 
-#if defined(__AVX2__) && defined(__FMA__)
+#if ISING_COMPILING_FOR_AVX2
 
 #include "simd_avx2.h"
 #include "exact_kernel_body.h"

@@ -105,14 +105,7 @@ double emptyModel(double* table)
 
 const ExactKernel* exactKernelFor(SimdTarget target)
 {
-    if (!cpuRunsSimdTarget(target))
-        return nullptr;
-    switch (target) {
-    case SimdTarget::portable: return exactKernelPortable();
-    case SimdTarget::sse2: return exactKernelSse2();
-    case SimdTarget::avx2: return exactKernelAvx2();
-    }
-    return nullptr;
+    return kernelFor(target, &exactKernelPortable, &exactKernelSse2, &exactKernelAvx2);
 }
 
 double exactLogPartitionPlain(const IsingModel& model, std::int32_t* spins,

@@ -31,37 +31,25 @@ const char* const resultUsage =
 extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                                              const mxArray* prhs[])
 {
-    if (nrhs != ARGUMENT_COUNT)
-        fail(argumentUsage);
+    requireArgumentCount(nrhs, ARGUMENT_COUNT, argumentUsage);
     if (nlhs > MAX_RESULTS)
         fail(resultUsage);
-    const double* W = realDoubleData(prhs[W_IN], "Matrix W must be a real double array");
-    const double* b = realDoubleData(prhs[B_IN], "Vector b must be a real double array");
-
-    // A real full W of more than 2^31 rows cannot be held; n fits.
-    const std::size_t order = rowCount(prhs[W_IN]);
-    const std::int32_t n = static_cast<std::int32_t>(order);
-    if (columnCount(prhs[W_IN]) != order)
-        fail("Matrix W is not square");
-    if (elementCount(prhs[B_IN]) != order)
-        fail("Vector b is not the same dimension of W");
+    const double* W = couplingsArgument(prhs[W_IN]);
+    const double* b = fieldsArgument(prhs[B_IN]);
+    const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
     const bool wantTable = nlhs == 2;
     const bool wantMoments = nlhs == 3;
     if (wantTable && n > largestTableSpins)
         fail("Too many spins for the table: n must be at most 30");
 
     SpinBuffer spins(n);
-    if (!spins)
-        fail("Insufficient memory");
 
     double* table = nullptr;
     MomentSums moments{n, nullptr, nullptr};
     if (wantTable)
-        table = createResult(&plhs[TABLE_OUT], 1, std::size_t{1} << order);
-    if (wantMoments) {
-        moments.DW = createResult(&plhs[DW_OUT], order, order);
-        moments.Db = createResult(&plhs[DB_OUT], order, 1);
-    }
+        table = createResult(&plhs[TABLE_OUT], 1, std::size_t{1} << n);
+    if (wantMoments)
+        moments = createMomentResults(&plhs[DW_OUT], &plhs[DB_OUT], n);
 
     const IsingModel model{n, W, b};
     const double logZ = exactLogPartition(model, spins.get(), table, wantMoments ? &moments : nullptr);

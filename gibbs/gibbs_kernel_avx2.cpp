@@ -1,9 +1,10 @@
-// The Gibbs sampler's kernels on AVX2.  The build compiles this file for
-// AVX2 (-mavx2); it is entered only after the CPU said it runs AVX2.
-// Compiled without AVX2 it holds no kernel and the dispatch falls back.
+// The Gibbs sampler's kernels on AVX2 and FMA.  The build compiles this
+// file for them (-mavx2 -mfma); it is entered only after the CPU said it
+// runs both.  Compiled without them it holds no kernel and the dispatch
+// falls back to SSE2.
 #include "gibbs_kernels.h"
 
-#if defined(__AVX2__)
+#if ISING_COMPILING_FOR_AVX2
 
 #include "simd_avx2.h"
 #include "gibbs_kernel_body.h"

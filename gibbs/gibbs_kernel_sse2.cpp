@@ -3,7 +3,7 @@
 // 16 chains: 4 vectors of two halves each fill half the registers.
 #include "gibbs_kernels.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if ISING_COMPILING_FOR_SSE2
 
 #include "simd_sse2.h"
 #include "gibbs_kernel_body.h"

@@ -57,14 +57,7 @@ void gibbsSamplePlain(const IsingModel& model, const double* P1, std::int32_t ns
 
 const GibbsKernelSet* gibbsKernelsFor(SimdTarget target)
 {
-    if (!cpuRunsSimdTarget(target))
-        return nullptr;
-    switch (target) {
-    case SimdTarget::portable: return gibbsKernelsPortable();
-    case SimdTarget::sse2: return gibbsKernelsSse2();
-    case SimdTarget::avx2: return gibbsKernelsAvx2();
-    }
-    return nullptr;
+    return kernelFor(target, &gibbsKernelsPortable, &gibbsKernelsSse2, &gibbsKernelsAvx2);
 }
 
 void gibbsSampleOn(SimdTarget target, const IsingModel& model, const double* P1, std::int32_t nsamples,

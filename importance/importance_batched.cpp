@@ -3,18 +3,15 @@
 // step; only where the arithmetic is independent across samples (energies)
 // or across elements (moments) does it run in the kernel's lanes.
 #include "importance_kernels.h"
+#include "shifted_sums.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <limits>
 
 namespace ising {
 
 namespace {
-
-const double smallestTrustedWeight = std::ldexp(1.0, -600);
-const double largestTrustedWeight = std::ldexp(1.0, 600);
 
 // The call's scratch, one allocation of O(n) doubles.
 struct BatchScratch {
@@ -54,53 +51,6 @@ BatchScratch carve(double* p, std::size_t n)
     s.haveLogFactors = false;
     return s;
 }
-
-// The plain sampler's log-domain sums (see importance_sampler.cpp), with
-// the samples added a batch at a time through the kernel.
-struct ShiftedSums {
-    double* DW = nullptr;
-    double* Db = nullptr;
-    double total = 0.0;
-    double shift = 0.0;
-
-    ShiftedSums() = default;
-    ShiftedSums(const ShiftedSums&) = delete;
-    ShiftedSums& operator=(const ShiftedSums&) = delete;
-    ~ShiftedSums() { std::free(DW); }
-
-    bool active() const { return DW != nullptr; }
-
-    bool start(const MomentSums& plain, double plainTotal)
-    {
-        const std::size_t n = static_cast<std::size_t>(plain.n);
-        DW = static_cast<double*>(std::malloc((n * n + n + 1) * sizeof(double)));
-        if (!DW)
-            return false;
-        Db = DW + n * n;
-        for (std::size_t i = 0; i < n * n; ++i)
-            DW[i] = plain.DW[i];
-        for (std::size_t j = 0; j < n; ++j)
-            Db[j] = plain.Db[j];
-        total = plainTotal;
-        shift = plainTotal > 0 ? 0.0 : -std::numeric_limits<double>::infinity();
-        return true;
-    }
-
-    // The scalar part of the plain add(): the rescaling factor before the
-    // sample (1.0 when there is none) and its weight; DW and Db follow in
-    // the kernel.
-    void weigh(double logWeight, double& factor, double& weight)
-    {
-        factor = 1.0;
-        if (logWeight > shift) {
-            factor = std::exp(shift - logWeight);
-            total = total * factor;
-            shift = logWeight;
-        }
-        weight = std::exp(logWeight - shift);
-        total = total + weight;
-    }
-};
 
 // Draws sample i of the batch: n generator values in the plain order, spins
 // stored in both layouts, q formed as the plain product.
@@ -158,8 +108,7 @@ bool importanceSampleBatched(const ImportanceKernel& kernel, const IsingModel& m
     }
 
     const double M = energyOffset(model);
-    ShiftedSums shifted;
-    bool shiftedUnavailable = false;
+    ShiftedSums shifted(model.n);
     double T = 0.0;
     for (std::int32_t first = 0; first < nsamples; first += importanceBatch) {
         const std::int32_t count =
@@ -177,12 +126,11 @@ bool importanceSampleBatched(const ImportanceKernel& kernel, const IsingModel& m
         bool rescaled = false;
         for (std::int32_t i = 0; i < count; ++i) {
             const double w = s.weight[i];
-            if (!(w >= smallestTrustedWeight && w <= largestTrustedWeight) && !shiftedUnavailable &&
-                !shifted.active()) {
+            if (shifted.mustStart(w)) {
                 kernel.addBatchMoments(moments, s.sampleSpins + plainDone * n, i - plainDone, s.weight + plainDone,
                                        nullptr);
                 plainDone = i;
-                shiftedUnavailable = !shifted.start(moments, T);
+                shifted.start(moments, T);
                 if (shifted.active()) {
                     shiftedFirst = i;
                     computeLogFactors(s, P1, n);
@@ -198,22 +146,13 @@ bool importanceSampleBatched(const ImportanceKernel& kernel, const IsingModel& m
         kernel.addBatchMoments(moments, s.sampleSpins + plainDone * n, count - plainDone,
                                s.weight + plainDone, nullptr);
         if (shiftedFirst < count)
-            kernel.addBatchMoments({model.n, shifted.DW, shifted.Db}, s.sampleSpins + shiftedFirst * n,
+            kernel.addBatchMoments(shifted.sums(), s.sampleSpins + shiftedFirst * n,
                                    count - shiftedFirst, s.shiftedWeight + shiftedFirst,
                                    rescaled ? s.shiftedFactor + shiftedFirst : nullptr);
     }
     std::free(raw);
 
-    if (shifted.active() && !(T >= smallestTrustedWeight && T <= std::numeric_limits<double>::max())) {
-        const std::size_t n2 = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-        for (std::size_t i = 0; i < n2; ++i)
-            moments.DW[i] = shifted.DW[i];
-        for (std::ptrdiff_t j = 0; j < n; ++j)
-            moments.Db[j] = shifted.Db[j];
-        normaliseMoments(moments, shifted.total, shifted.total);
-    } else {
-        normaliseMoments(moments, T, T);
-    }
+    shifted.finish(moments, T);
     return true;
 }
 

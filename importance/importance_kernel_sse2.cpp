@@ -2,7 +2,7 @@
 // wherever the compiler targets x86 with SSE2, run without asking the CPU.
 #include "importance_kernels.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if ISING_COMPILING_FOR_SSE2
 
 #include "simd_sse2.h"
 #include "importance_kernel_body.h"

@@ -14,40 +14,21 @@ using namespace ising::gateway;
 namespace {
 
 enum ArgumentSlot { W_IN, B_IN, NSAMPLES_IN, P1_IN, ARGUMENT_COUNT };
-enum ResultSlot { DW_OUT, DB_OUT, RESULT_COUNT };
 
 }  // namespace
 
-extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
-                                             const mxArray* prhs[])
+extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     static bool loaded = false;
     seedOnce(loaded);
 
-    if (nrhs != ARGUMENT_COUNT)
-        fail("Four input arguments expected");
-    if (nlhs != RESULT_COUNT)
-        fail("Two output argument expected");
-    const double* W = realDoubleData(prhs[W_IN], "Matrix W must be a real double array");
-    const double* b = realDoubleData(prhs[B_IN], "Vector b must be a real double array");
-    const double samples = realScalar(prhs[NSAMPLES_IN], "nsamples must be a real number");
-    const double* P1 = realDoubleData(prhs[P1_IN], "Vector P1 must be a real double array");
-
-    const std::size_t order = rowCount(prhs[W_IN]);
-    const std::int32_t n = static_cast<std::int32_t>(order);
-    if (columnCount(prhs[W_IN]) != order)
-        fail("Matrix W is not square");
-    if (elementCount(prhs[B_IN]) != order)
-        fail("Vector b is not the same dimension of W");
+    requireArgumentCount(nrhs, ARGUMENT_COUNT, "Four input arguments expected");
+    const SamplerArguments in = samplerArguments(nlhs, prhs[W_IN], prhs[B_IN], prhs[NSAMPLES_IN], prhs[P1_IN]);
+    const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
     SpinBuffer spins(n);
-    if (!spins)
-        fail("Insufficient memory");
-    const std::int32_t nsamples = countFromDouble(samples);
-    if (elementCount(prhs[P1_IN]) != order) {
-        spins.release();
-        fail("Vector P1 is not the same dimension of W");
-    }
+    const std::int32_t nsamples = countFromDouble(in.nsamples);
+    requireProbabilitiesOrder(spins, prhs[P1_IN], n);
 
-    const MomentSums moments{n, createResult(&plhs[DW_OUT], order, order), createResult(&plhs[DB_OUT], order, 1)};
-    importanceSample({n, W, b}, P1, nsamples, spins.get(), moments);
+    const MomentSums moments = createSamplerResults(plhs, n);
+    importanceSample({n, in.W, in.b}, in.P1, nsamples, spins.get(), moments);
 }

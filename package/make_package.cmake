@@ -1,25 +1,26 @@
 # Stages and packs the Octave package.  Run by the octave_package target:
-#   cmake -DSOURCE_DIR=... -DDESCRIPTION=... -DSTAGE_DIR=... -DPACKAGE=name-version
-#         -DTARBALL=.../name-version.tar.gz -P make_package.cmake
-# Every plug-in is a gateway DIR/NAME_mex.cpp with its help DIR/NAME.m: the
-# sources and help files go to src/ (src/Makefile builds the plug-ins and
-# places their help beside them), Contents.m to inst/.
+#   cmake -DSOURCE_DIR=... -DFOLDERS=core,dir,... -DDESCRIPTION=... -DSTAGE_DIR=...
+#         -DPACKAGE=name-version -DTARBALL=.../name-version.tar.gz -P make_package.cmake
+# Every plug-in is a folder DIR of FOLDERS, with its gateway DIR/NAME_mex.cpp
+# and its help DIR/NAME.m: the folders' sources and help files go to src/
+# (src/Makefile builds the plug-ins and places their help beside them),
+# Contents.m to inst/.
 set(top ${STAGE_DIR}/${PACKAGE})
 file(REMOVE_RECURSE ${STAGE_DIR})
 file(MAKE_DIRECTORY ${top}/src ${top}/inst)
 
 file(COPY ${DESCRIPTION} ${SOURCE_DIR}/COPYING DESTINATION ${top})
 file(COPY ${SOURCE_DIR}/package/Makefile DESTINATION ${top}/src)
-foreach(dir core exact importance gibbs split)
-  if(IS_DIRECTORY ${SOURCE_DIR}/${dir})
-    file(COPY ${SOURCE_DIR}/${dir} DESTINATION ${top}/src
-         FILES_MATCHING PATTERN "*.h" PATTERN "*.cpp" PATTERN "*.map" PATTERN "*.m"
-         PATTERN "Contents.m" EXCLUDE)
-  endif()
+string(REPLACE "," ";" folders "${FOLDERS}")
+set(gateways "")
+foreach(dir IN LISTS folders)
+  file(COPY ${SOURCE_DIR}/${dir} DESTINATION ${top}/src
+       FILES_MATCHING PATTERN "*.h" PATTERN "*.cpp" PATTERN "*.map" PATTERN "*.m"
+       PATTERN "Contents.m" EXCLUDE)
+  file(GLOB gateway ${SOURCE_DIR}/${dir}/*_mex.cpp)
+  list(APPEND gateways ${gateway})
 endforeach()
 
-file(GLOB gateways RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*/*_mex.cpp)
-list(SORT gateways)
 set(names "")
 foreach(gateway ${gateways})
   get_filename_component(file ${gateway} NAME)

@@ -31,9 +31,7 @@ for arg in "$@"; do
 done
 
 "$root/scripts/setup.sh" gnuplot-nox
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-      -DISING_BUILD_BENCH=ON -DISING_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+PRESET=bench BUILD_DIR=$build "$root/scripts/build.sh" >/dev/null
 results=$build/results
 mkdir -p "$results"
 

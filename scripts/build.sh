@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds the plug-ins and the tests into build/ (or $BUILD_DIR).
-# The plug-ins land in build/plugins.
+# Configures one of the builds CMakePresets.json describes ($PRESET,
+# "default" unless set) into build/ (or $BUILD_DIR) and builds it; further
+# arguments go to the build step (e.g. --target NAME).  The plug-ins land
+# in build/plugins.  CI=true makes every warning an error.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-werror=OFF
-[ "${CI:-}" = true ] && werror=ON
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DISING_WERROR=$werror "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake -S "$root" --preset "${PRESET:-default}" -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" "$@"

@@ -11,15 +11,7 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 "$root/scripts/setup.sh" clang libclang-rt-14-dev
 
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all"
-werror=OFF
-[ "${CI:-}" = true ] && werror=ON
-CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DISING_WERROR=$werror \
-  -DISING_FUZZ=ON -DISING_BUILD_TESTS=OFF \
-  -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link -fno-omit-frame-pointer -g" \
-  -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
-  -DCMAKE_MODULE_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target plugin_fuzzer
+PRESET=fuzz BUILD_DIR=$build "$root/scripts/build.sh" --target plugin_fuzzer
 
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT

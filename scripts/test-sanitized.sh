@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SANITIZED_BUILD_DIR:-$root/build-asan}
 "$root/scripts/setup.sh"
-BUILD_DIR=$build "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DISING_SANITIZE=ON
+PRESET=sanitized BUILD_DIR=$build "$root/scripts/build.sh"
 # Stack traces for UBSan reports and a leak check in every C++ test program;
 # the Octave tests set their own options (tests/CMakeLists.txt).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}

@@ -9,11 +9,7 @@ build=${WIN32_BUILD_DIR:-$root/build-win32}
 "$root/scripts/setup.sh"
 "$root/scripts/setup-windows.sh"
 
-werror=OFF
-[ "${CI:-}" = true ] && werror=ON
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DISING_WERROR=$werror >/dev/null
-cmake --build "$build" -j "$(nproc)"
+PRESET=windows BUILD_DIR=$build "$root/scripts/build.sh"
 
 prefix=$(mktemp -d)
 cleanup() {

@@ -48,7 +48,7 @@ else()
     # The C++ standard library (threads, allocation) and the threads and
     # CPU affinity of the C library, for the shared thread policy
     "^_Z"
-    "^(pthread_[a-z_]+|sched_getaffinity|__sched_cpucount|getenv|isspace|snprintf|floor)$"
+    "^(pthread_[a-z_]+|sched_getaffinity|__sched_cpucount|getenv|isspace|snprintf|floor|frexp|ldexp|nearbyint)$"
     # Octave's interrupt flag, read from the calling thread
     "^(octave_signal_caught|octave_handle_signal)$"
     # The BLAS the host has loaded (isingexact's products)

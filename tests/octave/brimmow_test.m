@@ -1,5 +1,7 @@
-## Tests of the brimmow plug-in: its checks in order, the seeding line,
-## replay of its draws against the plain arithmetic, and its estimates.
+## Tests of the brimmow plug-in: its checks in order, replay of its draws
+## against the plain arithmetic, and its estimates.  What it does like the
+## other sampler (the seeding line, the empty model, no memory kept after
+## failed calls) is tested over both in samplers_test.m.
 
 ## Counts first, then the class of each argument, then the shapes.
 %!error <^brimmow: Five input arguments expected$> brimmow ()
@@ -19,14 +21,6 @@
 %!error <^brimmow: Matrix W is not square$> [a, b] = brimmow (ones (2, 3), [1 2], 1, [1 2], 1)
 %!error <^brimmow: Vector b is not the same dimension of W$> [a, b] = brimmow (eye (2), 1, 1, [1 2], 1)
 %!error <^brimmow: Vector P1 is not the same dimension of W$> [a, b] = brimmow (eye (2), [1 2], 1, [], 1)
-
-## The seeding line: once per load, also when the first call fails.
-%!test
-%! clear brimmow
-%! assert (evalc ("brimmow (1)", ""), "Setting seed inside MEX\n");
-%! assert (evalc ("[a, b] = brimmow (0, 0, 1, 0.5, 1);"), "");
-%! clear brimmow
-%! assert (evalc ("[a, b] = brimmow (0, 0, 1, 0.5, 1);"), "Setting seed inside MEX\n");
 
 ## Replaying the generator: the bits of the plain arithmetic, for several
 ## models (asymmetric, with a diagonal), shapes of b and P1, fractional and
@@ -84,12 +78,6 @@
 %! [~, Db] = brimmow (1e3, 0, 40, -1, 5);
 %! assert (Db, -1);
 
-## The empty model: empty results.
-%!test
-%! [DW, Db] = brimmow (zeros (0), zeros (1, 0), 4, [], 3);
-%! assert (size (DW), [0 0]);
-%! assert (size (Db), [0 1]);
-
 ## The estimates agree with the exact derivatives within a few standard
 ## errors of N independent chains.
 %!test
@@ -103,21 +91,3 @@
 %! off = ! eye (4);
 %! assert (all (abs (Db - Dbx) <= 5 * seDb));
 %! assert (all (abs (DW(off) - DWx(off)) <= 5 * seDW(off)));
-
-## A failed call after the spin buffer was taken keeps no memory.
-%!test
-%! if (! exist ("/proc/self/status", "file"))
-%!   return;
-%! endif
-%! W = zeros (4000);  b = zeros (4000, 1);   # 16 kB of spins a call
-%! for i = 1:500
-%!   try, [a, c] = brimmow (W, b, 1, 1, 1); catch, end
-%! endfor
-%! if (sanitized ())
-%!   return;   # the leak check at exit covers the calls above
-%! endif
-%! before = resident_kib ();
-%! for i = 1:20000
-%!   try, [a, c] = brimmow (W, b, 1, 1, 1); catch, end
-%! endfor
-%! assert (resident_kib () - before < 50000);  # a leak would be 320 MB

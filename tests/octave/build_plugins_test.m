@@ -4,9 +4,9 @@
 ## plug-ins give the bits of the CMake build.
 
 %!shared names, outdir, built, output, reference
-%! names = {"vorlane", "quessit", "brimmow", "isingexact"};
+%! names = plugin_names ();
 %! reference = fixed_case_results ();
-%! root = fileparts (fileparts (fileparts (file_in_loadpath ("run_plugin_tests.m"))));
+%! root = source_root ();
 %! work = tempname ();
 %! mkdir (work);
 %! here = pwd ();
@@ -37,14 +37,11 @@
 %! unwind_protect
 %!   clear (names{:});
 %!   assert (fileparts (which ("vorlane")), built);
-%!   mine = fixed_case_results ();
+%!   assert_fixed_results_match (reference);
 %! unwind_protect_cleanup
 %!   rmpath (outdir);
 %!   clear (names{:});
 %! end_unwind_protect
-%! for [value, field] = reference
-%!   assert (same_bits (mine.(field), value), field);
-%! endfor
 
 %!test
 %! confirm_recursive_rmdir (false, "local");

@@ -5,7 +5,7 @@
 ## its help beside it, and pkg uninstall removes it all.
 
 %!shared names, reference, prefix, tarball, installed
-%! names = {"vorlane", "quessit", "brimmow", "isingexact"};
+%! names = plugin_names ();
 %! reference = fixed_case_results ();
 %! tarball = glob (fullfile (fileparts (which ("vorlane")), "..", "isingmex-*.tar.gz"));
 %! assert (numel (tarball), 1);
@@ -35,14 +35,11 @@
 %!     text = help (names{i});
 %!     assert (strncmp (strtrim (text), [upper(names{i}) " "], numel (names{i}) + 1), names{i});
 %!   endfor
-%!   mine = fixed_case_results ();
+%!   assert_fixed_results_match (reference);
 %! unwind_protect_cleanup
 %!   pkg ("unload", "isingmex");
 %!   clear (names{:});
 %! end_unwind_protect
-%! for [value, field] = reference
-%!   assert (same_bits (mine.(field), value), field);
-%! endfor
 
 %!test
 %! evalc ("pkg ('uninstall', '-local', 'isingmex')");

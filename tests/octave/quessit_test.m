@@ -1,5 +1,7 @@
-## Tests of the quessit plug-in: its checks in order, the seeding line,
-## replay of its draws against the plain arithmetic, and its estimates.
+## Tests of the quessit plug-in: its checks in order, replay of its draws
+## against the plain arithmetic, and its estimates.  What it does like the
+## other sampler (the seeding line, the empty model, no memory kept after
+## failed calls) is tested over both in samplers_test.m.
 
 ## Counts first, then the class of each argument, then the shapes.
 %!error <^quessit: Four input arguments expected$> quessit ()
@@ -22,14 +24,6 @@
 %!error <^quessit: Matrix W is not square$> [a, b] = quessit (ones (2, 3), [1 2], 1, [1 2])
 %!error <^quessit: Vector b is not the same dimension of W$> [a, b] = quessit (eye (2), [1 2 3], 1, [1 2 3])
 %!error <^quessit: Vector P1 is not the same dimension of W$> [a, b] = quessit (eye (2), [1 2], 1, [1 2 3])
-
-## The seeding line: once per load, also when the first call fails.
-%!test
-%! clear quessit
-%! assert (evalc ("quessit ()", ""), "Setting seed inside MEX\n");
-%! assert (evalc ("[a, b] = quessit (0, 0, 1, 0.5);"), "");
-%! clear quessit
-%! assert (evalc ("[a, b] = quessit (0, 0, 1, 0.5);"), "Setting seed inside MEX\n");
 
 ## Replaying the generator: the bits of the plain arithmetic, for several
 ## models, shapes of b and P1, and fractional counts.
@@ -75,12 +69,6 @@
 %! [~, Db] = quessit (0, 0, true, 1.5);
 %! assert (Db, 1);
 
-## The empty model: empty results, nothing drawn.
-%!test
-%! [DW, Db] = quessit ([], [], 10, []);
-%! assert (size (DW), [0 0]);
-%! assert (size (Db), [0 1]);
-
 ## Proposal edge values: P1 > 1 always +1, P1 < 0 always -1, NaN gives NaN.
 %!test
 %! [DW, Db] = quessit (zeros (2), [0 0], 50, [1.5 -0.5]);
@@ -116,21 +104,3 @@
 %! assert (all (isfinite ([DW(:); Db])));
 %! assert (isequal (DW, DW') && all (diag (DW) == 0));
 %! assert (all (abs (Db) <= 1 + eps) && all (abs (DW(:)) <= 0.5 + eps));
-
-## A failed call after the spin buffer was taken keeps no memory.
-%!test
-%! if (! exist ("/proc/self/status", "file"))
-%!   return;
-%! endif
-%! W = zeros (4000);  b = zeros (4000, 1);   # 16 kB of spins a call
-%! for i = 1:500
-%!   try, [a, c] = quessit (W, b, 1, 1); catch, end
-%! endfor
-%! if (sanitized ())
-%!   return;   # the leak check at exit covers the calls above
-%! endif
-%! before = resident_kib ();
-%! for i = 1:20000
-%!   try, [a, c] = quessit (W, b, 1, 1); catch, end
-%! endfor
-%! assert (resident_kib () - before < 50000);  # a leak would be 320 MB

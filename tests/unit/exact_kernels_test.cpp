@@ -7,14 +7,13 @@
 
 #include "brute_force.h"
 #include "double_bits.h"
+#include "special_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,15 +24,9 @@ using ising::SimdTarget;
 
 namespace {
 
+using doublebits::firstDifferentElement;
+using doublebits::hexDouble;
 using doublebits::sameDouble;
-using doublebits::fromBits;
-
-std::string bits(double x)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%a", x);
-    return text;
-}
 
 enum class Flavour { gaussian, tinyAndSignedZeros, nearSevenHundred, smallIntegers, nanAndInf, frustrated };
 constexpr Flavour allFlavours[] = {Flavour::gaussian,     Flavour::tinyAndSignedZeros, Flavour::nearSevenHundred,
@@ -56,42 +49,20 @@ const char* flavourName(Flavour f)
 bruteforce::Model specialModel(int n, Flavour flavour, unsigned seed)
 {
     bruteforce::Model m = bruteforce::randomModel(n, flavour == Flavour::frustrated ? 60.0 : 1.0, seed);
-    std::mt19937_64 rng(seed * 7919u + 17u);
-    std::uniform_int_distribution<int> pick(0, 5);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    auto special = [&](double& x) {
+    specialvalues::Rng rng(seed * 7919u + 17u);
+    specialvalues::drawEachElement(m.W, m.b, [&](double& x) {
         switch (flavour) {
-        case Flavour::tinyAndSignedZeros: {
-            // Odd subnormals make 0.5*h round; -0.0 tests every sum's start.
-            const double tiny[] = {-0.0, 0.0, fromBits(1), -fromBits(3), fromBits(0x000fffffffffffffu),
-                                   -std::numeric_limits<double>::min()};
-            x = tiny[pick(rng)];
-            break;
-        }
-        case Flavour::nearSevenHundred:
-            x = (unit(rng) < 0.5 ? -1.0 : 1.0) * (690.0 + 20.0 * unit(rng));
-            break;
+        case Flavour::tinyAndSignedZeros: x = specialvalues::tinyOrSignedZero(rng); break;
+        case Flavour::nearSevenHundred: x = specialvalues::nearSevenHundred(rng); break;
         case Flavour::smallIntegers: {
             const double small[] = {-2.0, -1.0, -0.0, 0.0, 1.0, 2.0};
-            x = small[pick(rng)];
+            x = small[specialvalues::oneOfSix(rng)];
             break;
         }
-        case Flavour::nanAndInf:
-            if (unit(rng) < 0.08) {
-                const double odd[] = {fromBits(0x7ff8000000000123u), fromBits(0xfff0000000000001u),
-                                      std::numeric_limits<double>::infinity(),
-                                      -std::numeric_limits<double>::infinity(), fromBits(0x7ff4000000000abcu),
-                                      -0.0};
-                x = odd[pick(rng)];
-            }
-            break;
+        case Flavour::nanAndInf: x = specialvalues::nanOrInfinityAtRate(x, 0.08, rng); break;
         default: break;
         }
-    };
-    for (double& w : m.W)
-        special(w);
-    for (double& v : m.b)
-        special(v);
+    });
     return m;
 }
 
@@ -126,18 +97,12 @@ std::string firstDifference(const Results& a, const Results& b)
     const char* forms[] = {"logZ", "logZ with table", "logZ with moments"};
     for (int f = 0; f < 3; ++f)
         if (!sameDouble(a.logZ[f], b.logZ[f]))
-            return std::string(forms[f]) + ": " + bits(a.logZ[f]) + " vs " + bits(b.logZ[f]);
-    auto compare = [](const char* name, const std::vector<double>& x, const std::vector<double>& y) -> std::string {
-        for (std::size_t i = 0; i < x.size(); ++i)
-            if (!sameDouble(x[i], y[i]))
-                return std::string(name) + "[" + std::to_string(i) + "]: " + bits(x[i]) + " vs " + bits(y[i]);
-        return "";
-    };
-    std::string d = compare("table", a.table, b.table);
+            return std::string(forms[f]) + ": " + hexDouble(a.logZ[f]) + " vs " + hexDouble(b.logZ[f]);
+    std::string d = firstDifferentElement("table", a.table, b.table);
     if (d.empty())
-        d = compare("DW", a.DW, b.DW);
+        d = firstDifferentElement("DW", a.DW, b.DW);
     if (d.empty())
-        d = compare("Db", a.Db, b.Db);
+        d = firstDifferentElement("Db", a.Db, b.Db);
     return d;
 }
 

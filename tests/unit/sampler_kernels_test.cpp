@@ -10,15 +10,14 @@
 #include "importance_sampler.h"
 
 #include "double_bits.h"
+#include "special_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,10 +28,7 @@ using ising::SimdTarget;
 
 namespace {
 
-using doublebits::fromBits;
-using doublebits::sameDouble;
-
-const double inf = std::numeric_limits<double>::infinity();
+using doublebits::firstDifferentElement;
 
 enum class Flavour { gaussian, tinyAndSignedZeros, nearSevenHundred, nanAndInf, strongFields, dominantBias, underflowing };
 constexpr Flavour allFlavours[] = {Flavour::gaussian,     Flavour::tinyAndSignedZeros, Flavour::nearSevenHundred,
@@ -64,47 +60,31 @@ struct Case {
 // the NaN flavour: it makes every weight NaN).
 Case makeCase(int n, Flavour flavour, unsigned seed)
 {
-    std::mt19937_64 rng(seed);
+    specialvalues::Rng rng(seed);
     std::normal_distribution<double> normal(0.0, 1.0);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::uniform_int_distribution<int> pick(0, 5);
+    auto unit = [&rng] { return specialvalues::unit(rng); };
     Case c{n, std::vector<double>(static_cast<std::size_t>(n * n)), std::vector<double>(static_cast<std::size_t>(n)),
            std::vector<double>(static_cast<std::size_t>(n)), ""};
     const double scale = flavour == Flavour::strongFields ? 30.0 : flavour == Flavour::underflowing ? 60.0 : 1.0;
-    auto special = [&](double& x) {
+    specialvalues::drawEachElement(c.W, c.b, [&](double& x) {
         x = scale * normal(rng);
         switch (flavour) {
-        case Flavour::tinyAndSignedZeros: {
-            const double tiny[] = {-0.0, 0.0, fromBits(1), -fromBits(3), fromBits(0x000fffffffffffffu),
-                                   -std::numeric_limits<double>::min()};
-            x = tiny[pick(rng)];
-            break;
-        }
+        case Flavour::tinyAndSignedZeros: x = specialvalues::tinyOrSignedZero(rng); break;
         case Flavour::nearSevenHundred:
-            if (unit(rng) < 0.3)
-                x = (unit(rng) < 0.5 ? -1.0 : 1.0) * (690.0 + 20.0 * unit(rng));
+            if (unit() < 0.3)
+                x = specialvalues::nearSevenHundred(rng);
             break;
-        case Flavour::nanAndInf:
-            if (unit(rng) < 0.05) {
-                const double odd[] = {fromBits(0x7ff8000000000123u), fromBits(0xfff0000000000001u), inf, -inf,
-                                      fromBits(0x7ff4000000000abcu), -0.0};
-                x = odd[pick(rng)];
-            }
-            break;
+        case Flavour::nanAndInf: x = specialvalues::nanOrInfinityAtRate(x, 0.05, rng); break;
         default: break;
         }
-    };
-    for (double& w : c.W)
-        special(w);
-    for (double& v : c.b)
-        special(v);
+    });
     if (flavour == Flavour::dominantBias)
         c.b[0] = 2000.0;  // s_0 = -1 weighs exp(-4000): out of range, at a random sample
     const double extremes[] = {0.0, 1.0, -0.5, 1.5, -0.0, 1e-300, NAN};
     const int extremeCount = flavour == Flavour::nanAndInf ? 7 : 6;
     for (int j = 0; j < n; ++j) {
         double& p = c.P1[static_cast<std::size_t>(j)];
-        p = 0.1 + 0.8 * unit(rng);
+        p = 0.1 + 0.8 * unit();
         if (j % 8 == 7)
             p = extremes[(j / 8 + static_cast<int>(seed)) % extremeCount];
     }
@@ -133,19 +113,10 @@ Outcome replay(const Case& c, unsigned seed, Run run)
 
 std::string firstDifference(const Outcome& a, const Outcome& b)
 {
-    auto compare = [](const char* name, const std::vector<double>& x, const std::vector<double>& y) -> std::string {
-        for (std::size_t i = 0; i < x.size(); ++i)
-            if (!sameDouble(x[i], y[i])) {
-                char text[160];
-                std::snprintf(text, sizeof text, "%s[%zu]: %a vs %a", name, i, x[i], y[i]);
-                return text;
-            }
-        return "";
-    };
     if (a.nextDraw != b.nextDraw)
         return "a different number of generator values taken";
-    std::string d = compare("DW", a.DW, b.DW);
-    return d.empty() ? compare("Db", a.Db, b.Db) : d;
+    std::string d = firstDifferentElement("DW", a.DW, b.DW);
+    return d.empty() ? firstDifferentElement("Db", a.Db, b.Db) : d;
 }
 
 // ---------------------------------------------------------------- importance
@@ -217,22 +188,15 @@ TEST(ImportanceKernels, TheRescueCasesReallyLeaveTheTrustedRange)
     // Without the rescue every weight of the underflowing flavour is 0 and
     // the results 0/0; with it they are finite.  The dominant bias keeps a
     // trusted total: the plain sums stand.
-    const Case under = makeCase(12, Flavour::underflowing, 5u);
-    Case clean = under;
-    for (double& p : clean.P1)
-        p = 0.5;
-    const Outcome o = importancePlain(clean, 40, 3u);
-    for (double v : o.Db)
-        EXPECT_TRUE(std::isfinite(v));
-    expectImportanceKernelsMatchPlain(clean, 40, 3u);
-
-    Case midway = makeCase(12, Flavour::dominantBias, 6u);
-    for (double& p : midway.P1)
-        p = 0.5;
-    const Outcome m = importancePlain(midway, 64, 4u);
-    for (double v : m.Db)
-        EXPECT_TRUE(std::isfinite(v));
-    expectImportanceKernelsMatchPlain(midway, 64, 4u);
+    auto expectFiniteAndMatching = [](Case c, std::int32_t N, unsigned seed) {
+        for (double& p : c.P1)
+            p = 0.5;
+        for (double v : importancePlain(c, N, seed).Db)
+            EXPECT_TRUE(std::isfinite(v)) << c.what;
+        expectImportanceKernelsMatchPlain(c, N, seed);
+    };
+    expectFiniteAndMatching(makeCase(12, Flavour::underflowing, 5u), 40, 3u);
+    expectFiniteAndMatching(makeCase(12, Flavour::dominantBias, 6u), 64, 4u);
 }
 
 // --------------------------------------------------------------------- Gibbs
