@@ -8,9 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
 bytes() { for v in "$@"; do printf "\\$(printf %03o "$v")"; done; }
-# module (0 vorlane, 1 quessit, 2 brimmow), end mode (0 exception,
+# module (0 vorlane, 1 quessit, 2 brimmow, 3 isingexact), end mode (0 exception,
 # 1 longjmp), nrhs, nlhs; then per argument: kind (0 real double), rows,
-# columns, values.
+# columns, values (kind 16: the text 'Slice', no shape or values).
 bytes 0 0 2 3   0 2 2 116 124 124 116   0 2 1 116 116      > vorlane_moments
 bytes 0 1 2 2   0 3 3 124 108 120 132 116 100 124 128 116   0 1 3 108 120 124 > vorlane_table
 bytes 0 0 2 1   0 2 2 116 24 24 116   0 2 1 24 116         > vorlane_strong
@@ -22,3 +22,7 @@ bytes 1 0 4 2   0 1 1 116   0 1 1 116   0 1 1 17   0 1 1 8 > quessit_huge_count
 bytes 2 0 5 2   0 3 3 116 124 108 124 116 124 108 124 116   0 3 1 120 108 116   0 1 1 148   0 3 1 120 2 116   0 1 1 140 > brimmow_sweeps
 bytes 2 1 5 2   0 2 2 116 8 8 116   0 2 1 10 116   0 1 1 132   0 2 1 13 120   0 1 1 132 > brimmow_nan_field
 bytes 2 1 5 2   0 2 2 116 124 124 116   0 2 1 116 116   0 1 1 148   0 1 1 120   0 1 1 124 > brimmow_p1_too_short
+bytes 3 0 2 3   0 3 3 116 124 108 124 116 124 108 124 116   0 3 1 120 108 116 > isingexact_moments
+bytes 3 1 2 3   0 2 2 116 24 24 116   0 2 1 24 116         > isingexact_strong
+bytes 3 0 4 1   0 3 3 116 124 108 124 116 124 108 124 116   0 3 1 120 108 116   16   0 1 2 124 132 > isingexact_slice
+bytes 3 1 4 1   0 2 2 116 124 124 116   0 2 1 120 108   16   0 1 2 132 124 > isingexact_slice_out_of_range
