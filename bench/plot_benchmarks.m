@@ -1,9 +1,10 @@
-## plot_benchmarks (cppcsv, octavecsv, pngfile)
+## plot_benchmarks (cppcsv, octavecsv, pngfile, splitcsv)
 ## Time per state of logZ against n, on a log scale: the plain pass and the
 ## fast kernel (from exact_bench), the vorlane plug-in and the vectorised
-## enumeration (from octave_bench), and the exp floor.  Headless: gnuplot
-## draws into the PNG file.
-function plot_benchmarks (cppcsv, octavecsv, pngfile)
+## enumeration (from octave_bench), the exp floor, and when SPLITCSV is
+## given isingexact's core (from split_bench, on every CPU).  Headless:
+## gnuplot draws into the PNG file.
+function plot_benchmarks (cppcsv, octavecsv, pngfile, splitcsv)
   warning ("off", "Octave:gnuplot-graphics");
   graphics_toolkit ("gnuplot");
   cpp = read_rows (cppcsv);
@@ -16,7 +17,10 @@ function plot_benchmarks (cppcsv, octavecsv, pngfile)
             oct, "logZ",      "vorlane", "vorlane, from Octave";
             oct, "logZ",      "octave",  "Octave enumeration";
             cpp, "logZ by n", "floor",   "floor: exp + add"};
-  styles = {"-o", "-s", "-^", "-d", "--"};
+  styles = {"-o", "-s", "-^", "-d", "--", "-x"};
+  if (nargin > 3)
+    series(end+1, :) = {read_rows(splitcsv), "logZ by n", "isingexact", "isingexact (all CPUs, BLAS)"};
+  endif
   hold on;
   for i = 1:rows (series)
     [n, ns] = pick (series{i,1}, series{i,2}, series{i,3});
@@ -26,8 +30,8 @@ function plot_benchmarks (cppcsv, octavecsv, pngfile)
   set (gca, "yscale", "log");
   xlabel ("n (spins)");
   ylabel ("time per state (ns)");
-  title ("logZ = vorlane(W,b): time per state, one thread");
-  ylim ([2 1e5]);
+  title ("logZ: time per state (one thread but isingexact)");
+  ylim ([1e-3 1e5]);
   legend ("location", "northwest");
   grid on;
   print (h, pngfile, "-dpng", "-r110");

@@ -2,9 +2,12 @@
 // dgemm of 2^n multiply-adds in the shape the split uses, and against the
 // exact module's fast kernels (vorlane's fastest path), in one run.
 //
-//   split_bench [--rounds R]          the floor, logZ and the derivatives at
+//   split_bench [--rounds R] [--csv FILE]
+//                                     the floor, logZ and the derivatives at
 //                                     n = 36; the derivatives at n = 30 next
-//                                     to vorlane's
+//                                     to vorlane's; FILE gets logZ's time per
+//                                     state for n = 24, 27, .., 36 (for the
+//                                     plot, in exact_bench's columns)
 //   split_bench --single N            one call with the derivatives at n = N:
 //                                     its time and the process's peak memory
 //
@@ -109,13 +112,16 @@ int main(int argc, char** argv)
 {
     int rounds = 3;
     int single = 0;
+    const char* csv = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
             rounds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--single") == 0 && i + 1 < argc)
             single = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--csv") == 0 && i + 1 < argc)
+            csv = argv[++i];
         else {
-            std::fprintf(stderr, "usage: split_bench [--rounds R] [--single N]\n");
+            std::fprintf(stderr, "usage: split_bench [--rounds R] [--csv FILE] [--single N]\n");
             return 2;
         }
     }
@@ -154,5 +160,19 @@ int main(int argc, char** argv)
     });
     std::printf("isingexact [logZ DW Db],30,%.3f,1\n", split30);
     std::printf("vorlane [logZ DW Db],30,%.3f,%.1f\n", vorlane30, vorlane30 / split30);
+    if (csv) {
+        std::FILE* out = std::fopen(csv, "w");
+        if (!out) {
+            std::fprintf(stderr, "split_bench: cannot write %s\n", csv);
+            return 1;
+        }
+        std::fprintf(out, "form,n,code,ns_per_state\n");
+        for (int n = 24; n <= 36; n += 3) {
+            const Model m = benchModel(n);
+            const double t = best(rounds, [&] { splitCall(m, false, threads); });
+            std::fprintf(out, "logZ by n,%d,isingexact,%g\n", n, t * 1e9 / std::ldexp(1.0, n));
+        }
+        std::fclose(out);
+    }
     return 0;
 }

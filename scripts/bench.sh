@@ -4,7 +4,10 @@
 # and logZ for n = 12..26), then from Octave the vorlane plug-in next to a
 # vectorised Octave enumeration, then a log-scale plot of time per state;
 # and of the two samplers: their plain code and fast kernels side by side
-# (quessit at n = 100 and 500, brimmow at n = 100).
+# (quessit at n = 100 and 500, brimmow at n = 100); and isingexact's core
+# on every CPU with the system's BLAS: its dgemm floor, logZ and the
+# derivatives at n = 36, the derivatives at n = 30 next to vorlane's fast
+# kernel, and one call with the derivatives at n = 40 (time, peak memory).
 #
 #   scripts/bench.sh [--quick] [--record]
 #
@@ -54,13 +57,22 @@ echo
 cd "$results"
 octave=(octave-cli -q -H --no-window-system --path "$build/plugins" --path "$root/bench")
 "${pin[@]}" "${octave[@]}" --eval "octave_bench('$results/octave_bench.csv', 12, $last, $enumerated)"
-"${octave[@]}" --eval "plot_benchmarks('$results/exact_bench.csv', '$results/octave_bench.csv', '$results/benchmarks.png')"
+# isingexact runs on every CPU the process may use, its BLAS too.
+(
+  unset OPENBLAS_NUM_THREADS OMP_NUM_THREADS
+  "$build/split_bench" --rounds "$(( repeats < 3 ? repeats : 3 ))" --csv "$results/split_sweep.csv" \
+    | tee "$results/split_bench.csv"
+  "$build/split_bench" --single 40 | tee "$results/split_n40.csv"
+)
 echo
-echo "Figures in $results (exact_bench.csv, octave_bench.csv, sampler_bench.txt), plot in $results/benchmarks.png"
+"${octave[@]}" --eval "plot_benchmarks('$results/exact_bench.csv', '$results/octave_bench.csv', '$results/benchmarks.png', '$results/split_sweep.csv')"
+echo
+echo "Figures in $results (exact_bench.csv, octave_bench.csv, sampler_bench.txt, split_bench.csv, split_n40.csv), plot in $results/benchmarks.png"
 if [ "$record" = yes ]; then
   cp "$results/exact_bench.csv" "$root/doc/benchmarks.csv"
   cp "$results/octave_bench.csv" "$root/doc/benchmarks_octave.csv"
   cp "$results/benchmarks.png" "$root/doc/benchmarks.png"
   cp "$results/sampler_bench.txt" "$root/doc/benchmarks_samplers.txt"
+  cat "$results/split_bench.csv" "$results/split_n40.csv" > "$root/doc/benchmarks_isingexact.csv"
   echo "Recorded in $root/doc"
 fi
