@@ -8,8 +8,9 @@
 //                                     to vorlane's; FILE gets logZ's time per
 //                                     state for n = 24, 27, .., 36 (for the
 //                                     plot, in exact_bench's columns)
-//   split_bench --single N            one call with the derivatives at n = N:
-//                                     its time and the process's peak memory
+//   split_bench --single N [--logz]   one call with the derivatives (or logZ
+//                                     alone) at n = N: its time and the
+//                                     process's peak memory
 //
 // Our threads: every CPU the process may use (at most ISINGMEX_THREADS);
 // the BLAS's: its own setting (OPENBLAS_NUM_THREADS).  Each figure is the
@@ -113,15 +114,18 @@ int main(int argc, char** argv)
     int rounds = 3;
     int single = 0;
     const char* csv = nullptr;
+    bool logzOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
             rounds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--single") == 0 && i + 1 < argc)
             single = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--logz") == 0)
+            logzOnly = true;
         else if (std::strcmp(argv[i], "--csv") == 0 && i + 1 < argc)
             csv = argv[++i];
         else {
-            std::fprintf(stderr, "usage: split_bench [--rounds R] [--csv FILE] [--single N]\n");
+            std::fprintf(stderr, "usage: split_bench [--rounds R] [--csv FILE] [--single N [--logz]]\n");
             return 2;
         }
     }
@@ -131,10 +135,10 @@ int main(int argc, char** argv)
         const Model m = benchModel(single);
         std::int64_t rescued = 0;
         double logZ = 0;
-        const double t = best(1, [&] { logZ = splitCall(m, true, threads, &rescued); });
+        const double t = best(1, [&] { logZ = splitCall(m, !logzOnly, threads, &rescued); });
         std::printf("case,n,seconds,peak_MiB,predicted_scratch_MiB,logZ\n");
-        std::printf("moments,%d,%.3f,%.0f,%.0f,%.12g\n", single, t, peakMiB(),
-                    static_cast<double>(splitPeakBytes(defaultSplitGroups(single), true)) / 1048576.0, logZ);
+        std::printf("%s,%d,%.3f,%.0f,%.0f,%.12g\n", logzOnly ? "logZ" : "moments", single, t, peakMiB(),
+                    static_cast<double>(splitPeakBytes(defaultSplitGroups(single), !logzOnly)) / 1048576.0, logZ);
         return 0;
     }
 

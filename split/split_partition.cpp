@@ -310,40 +310,75 @@ void fillCrossFactor(const GaugedModel& m, const Group& x, const Group& y, doubl
         }
 }
 
-// Per column c of a factor held as high + low (rows x columns each, the
-// products of a cross factor), first adds the scores of the row and of the
-// column, rowHigh[i] + columnHigh[c] to the high part and likewise to the
-// low one (null: none); then takes out the entry of the largest sum, as
-// its two parts, and exponentiates (high - its high) + (low - its low) in
-// place of the high part.  The sums of high parts and their difference are
-// exact, so the exponent is exact to one rounding of its own size.
-void shiftAndExponentiate(double* high, double* low, std::size_t rows, std::size_t begin, std::size_t end,
-                          const double* rowHigh, const double* rowLow, const double* columnHigh,
-                          const double* columnLow, double* topHigh, double* topLow)
-{
-    for (std::size_t c = begin; c < end; ++c) {
-        double* h = high + c * rows;
-        double* l = low + c * rows;
-        if (rowHigh) {
-            const double ch = columnHigh[c], cl = columnLow[c];
-            for (std::size_t i = 0; i < rows; ++i) {
-                h[i] += rowHigh[i] + ch;
-                l[i] += rowLow[i] + cl;
-            }
-        }
-        std::size_t best = 0;
-        double bestSum = h[0] + l[0];
-        for (std::size_t i = 1; i < rows; ++i)
-            if (h[i] + l[i] > bestSum) {
-                bestSum = h[i] + l[i];
-                best = i;
-            }
-        const double th = h[best], tl = l[best];
-        topHigh[c] = th;
-        topLow[c] = tl;
-        for (std::size_t i = 0; i < rows; ++i)
-            h[i] = std::exp((h[i] - th) + (l[i] - tl));
+// The sum of per-spin values v[k] (a cross factor's row, in high and low
+// parts) over the flipped spins of every state of a group, from two
+// tables over half the spins each: state = (upper half, lower half).
+// Sums of high parts are exact in any order, so the tables give the bits
+// of any other summation there; the low parts round at their own tiny size.
+class HalfSums {
+public:
+    explicit HalfSums(int size) : size_(size), lowBits_(size / 2) {}
+    std::size_t scratchDoubles() const
+    {
+        return 2 * ((std::size_t{1} << (size_ - lowBits_)) + (std::size_t{1} << lowBits_));
     }
+
+    // v: size values at stride `stride`, high parts and low parts.
+    void build(const double* high, const double* low, std::size_t stride, double* scratch)
+    {
+        const std::size_t upperCount = std::size_t{1} << (size_ - lowBits_);
+        const std::size_t lowerCount = std::size_t{1} << lowBits_;
+        upperHigh_ = scratch;
+        upperLow_ = upperHigh_ + upperCount;
+        lowerHigh_ = upperLow_ + upperCount;
+        lowerLow_ = lowerHigh_ + lowerCount;
+        fill(high, low, stride, 0, size_ - lowBits_, upperHigh_, upperLow_);
+        fill(high, low, stride, size_ - lowBits_, lowBits_, lowerHigh_, lowerLow_);
+        mask_ = lowerCount - 1;
+    }
+    double high(std::size_t state) const { return upperHigh_[state >> lowBits_] + lowerHigh_[state & mask_]; }
+    double low(std::size_t state) const { return upperLow_[state >> lowBits_] + lowerLow_[state & mask_]; }
+
+private:
+    // Spin first + i is bit (bits - 1 - i) of the half's index.
+    static void fill(const double* high, const double* low, std::size_t stride, int first, int bits,
+                     double* tableHigh, double* tableLow)
+    {
+        for (std::size_t index = 0; index < (std::size_t{1} << bits); ++index) {
+            double h = 0.0, l = 0.0;
+            for (int i = 0; i < bits; ++i)
+                if (flipped(index, bits, i)) {
+                    h += high[static_cast<std::size_t>(first + i) * stride];
+                    l += low[static_cast<std::size_t>(first + i) * stride];
+                }
+            tableHigh[index] = h;
+            tableLow[index] = l;
+        }
+    }
+
+    int size_, lowBits_;
+    std::size_t mask_ = 0;
+    double *upperHigh_ = nullptr, *upperLow_ = nullptr, *lowerHigh_ = nullptr, *lowerLow_ = nullptr;
+};
+
+// One column of a factor: `count` scores in high and low parts (the low
+// parts in `low`, scratch), shifted by the entry of the largest sum, taken
+// out as its two parts, and exponentiated in place of the high parts:
+// exp((high - its high) + (low - its low)).  The first difference is
+// exact, so the exponent is exact to one rounding of its own size.
+void shiftAndExponentiate(double* high, const double* low, std::size_t count, double& topHigh, double& topLow)
+{
+    std::size_t best = 0;
+    double bestSum = high[0] + low[0];
+    for (std::size_t i = 1; i < count; ++i)
+        if (high[i] + low[i] > bestSum) {
+            bestSum = high[i] + low[i];
+            best = i;
+        }
+    topHigh = high[best];
+    topLow = low[best];
+    for (std::size_t i = 0; i < count; ++i)
+        high[i] = std::exp((high[i] - topHigh) + (low[i] - topLow));
 }
 
 // Sums with a common shift: the true values are exp(shift) times these.
@@ -371,11 +406,11 @@ struct ProductShape {
     Group x, m, y;
 };
 
-// Doubles a slab holds per row of X: the X-M factor in two parts, the
-// product, the X-Y scores in two parts, T_Y' w and four row values.
+// Doubles a slab holds per row of X: the X-M factor, the product, T_Y' w
+// and four row values.
 std::size_t slabDoublesPerRow(const ProductShape& shape)
 {
-    return 2 * shape.m.states() + 3 * shape.y.states() + static_cast<std::size_t>(shape.y.size) + 4;
+    return shape.m.states() + shape.y.states() + static_cast<std::size_t>(shape.y.size) + 4;
 }
 
 // Rows of X per slab: as asked, or as many as the slab budget holds, and
@@ -418,28 +453,30 @@ private:
     CallControl& control_;
     bool moments_;
 
-    std::size_t R_ = 0, M_ = 0, C_ = 0, lowColumns_ = 0;
+    std::size_t R_ = 0, M_ = 0, C_ = 0, workerDoubles_ = 0;
     Doubles flipsX_, spinsX_, flipsM_, spinsM_, flipsY_, spinsY_;
     // Scores and cross factors in high and low parts (see GaugedModel).
     Doubles scoreXh_, scoreXl_, scoreMh_, scoreMl_, scoreYh_, scoreYl_;
     Doubles crossXMh_, crossXMl_, crossXYh_, crossXYl_, crossYMh_, crossYMl_;
-    Doubles H_, Hlow_, hTopH_, hTopL_;      // the M-Y factor; its low part a block of columns at a time
-    Doubles G_, Glow_, gTopH_, gTopL_;      // the X-M factor of a slab
-    Doubles P_, F_, Flow_, tTop_, Q_;       // the product, the X-Y scores, row maxima, T_Y' w
-    Doubles columnMass_, slabColumns_, rowMass_, rescueScratch_;
+    Doubles H_, hTopH_, hTopL_;         // the M-Y factor and its column maxima
+    Doubles G_, gTopH_, gTopL_;         // the X-M factor of a slab, by row of X
+    Doubles P_, tTop_, Q_;              // the product, its row maxima, T_Y' w
+    Doubles columnMass_, slabColumns_, rowMass_;
+    Doubles workerScratch_;             // per worker: low parts, half-sum tables, rescue
+    double* scratchOf(int worker) const { return workerScratch_.get() + static_cast<std::size_t>(worker) * workerDoubles_; }
     std::vector<std::int64_t> rescuedBy_;
     double rescueFloor_ = 0.0, lostRange_ = 0.0;
 };
 
-// Columns of the M-Y factor's low part computed at once: at most 4 Mi doubles.
-constexpr std::size_t lowPartDoubles = std::size_t{1} << 22;
 
 bool ProductRun::allocate(std::size_t slabRows)
 {
     const std::size_t team = static_cast<std::size_t>(std::max(options_.threads, 1));
     const std::size_t mx = static_cast<std::size_t>(m_.size), yx = static_cast<std::size_t>(y_.size);
     const std::size_t xs = static_cast<std::size_t>(x_.size);
-    lowColumns_ = std::max<std::size_t>(1, std::min(C_, lowPartDoubles / M_));
+    // Low parts of a column (or rescue's two columns) and three tables.
+    workerDoubles_ = 2 * M_ + HalfSums(m_.size).scratchDoubles() + HalfSums(y_.size).scratchDoubles() +
+                     HalfSums(m_.size).scratchDoubles();
     try {
         rescuedBy_.assign(team, 0);
     } catch (const std::bad_alloc&) {
@@ -451,29 +488,30 @@ bool ProductRun::allocate(std::size_t slabRows)
            scoreYh_.allocate(C_) && scoreYl_.allocate(C_) && crossXMh_.allocate(R_ * mx) &&
            crossXMl_.allocate(R_ * mx) && crossXYh_.allocate(R_ * yx) && crossXYl_.allocate(R_ * yx) &&
            crossYMh_.allocate(C_ * mx) && crossYMl_.allocate(C_ * mx) && H_.allocate(M_ * C_) &&
-           Hlow_.allocate(M_ * lowColumns_) && hTopH_.allocate(C_) && hTopL_.allocate(C_) &&
-           G_.allocate(M_ * slabRows) && Glow_.allocate(M_ * slabRows) && gTopH_.allocate(slabRows) &&
-           gTopL_.allocate(slabRows) && P_.allocate(C_ * slabRows) && F_.allocate(C_ * slabRows) &&
-           Flow_.allocate(C_ * slabRows) && tTop_.allocate(slabRows) && Q_.allocate(yx * slabRows) &&
-           columnMass_.allocate(C_) && slabColumns_.allocate(C_) && rowMass_.allocate(slabRows) &&
-           rescueScratch_.allocate(2 * M_ * team);
+           hTopH_.allocate(C_) && hTopL_.allocate(C_) && G_.allocate(M_ * slabRows) &&
+           gTopH_.allocate(slabRows) && gTopL_.allocate(slabRows) && P_.allocate(C_ * slabRows) &&
+           tTop_.allocate(slabRows) && Q_.allocate(yx * slabRows) && columnMass_.allocate(C_) &&
+           slabColumns_.allocate(C_) && rowMass_.allocate(slabRows) &&
+           workerScratch_.allocate(workerDoubles_ * team);
 }
 
 // H(m,y) = the m-y score, shifted by its column maxima and exponentiated.
 void ProductRun::fillMiddleOuterFactor()
 {
-    const std::size_t mx = static_cast<std::size_t>(m_.size);
-    gemm('N', 'T', M_, C_, mx, flipsM_.get(), M_, crossYMh_.get(), C_, 0.0, H_.get(), M_);
-    for (std::size_t c0 = 0; c0 < C_; c0 += lowColumns_) {
-        const std::size_t columns = std::min(lowColumns_, C_ - c0);
-        gemm('N', 'T', M_, columns, mx, flipsM_.get(), M_, crossYMl_.get() + c0, C_, 0.0, Hlow_.get(), M_);
-        double* high = H_.get() + c0 * M_;
-        forRanges(columns, static_cast<double>(M_) * 20.0, options_.threads, control_,
-                  [&](int, std::size_t begin, std::size_t end) {
-                      shiftAndExponentiate(high, Hlow_.get(), M_, begin, end, nullptr, nullptr, nullptr,
-                                           nullptr, hTopH_.get() + c0, hTopL_.get() + c0);
-                  });
-    }
+    forRanges(C_, static_cast<double>(M_) * 20.0, options_.threads, control_,
+              [&](int worker, std::size_t begin, std::size_t end) {
+                  double* low = scratchOf(worker);
+                  HalfSums sums(m_.size);
+                  for (std::size_t c = begin; c < end; ++c) {
+                      sums.build(crossYMh_.get() + c, crossYMl_.get() + c, C_, low + 2 * M_);
+                      double* column = H_.get() + c * M_;
+                      for (std::size_t b = 0; b < M_; ++b) {
+                          column[b] = sums.high(b);
+                          low[b] = sums.low(b);
+                      }
+                      shiftAndExponentiate(column, low, M_, hTopH_[c], hTopL_[c]);
+                  }
+              });
 }
 
 // log sum_m exp(F + G + H) of one entry, from the scores themselves:
@@ -506,41 +544,48 @@ Parts ProductRun::rescue(std::size_t a, std::size_t c, double* scratch) const
 
 void ProductRun::processSlab(std::size_t a0, std::size_t rows, ShiftedSums& slab)
 {
-    const std::size_t mx = static_cast<std::size_t>(m_.size), yx = static_cast<std::size_t>(y_.size);
+    const std::size_t yx = static_cast<std::size_t>(y_.size);
     const std::size_t xs = static_cast<std::size_t>(x_.size);
     const int threads = options_.threads;
 
     // G' (m by slab rows) = x score + m score + x-m score in parts, then
     // shifted by its column maxima and exponentiated.
-    gemm('N', 'T', M_, rows, mx, flipsM_.get(), M_, crossXMh_.get() + a0, R_, 0.0, G_.get(), M_);
-    gemm('N', 'T', M_, rows, mx, flipsM_.get(), M_, crossXMl_.get() + a0, R_, 0.0, Glow_.get(), M_);
-    forRanges(rows, static_cast<double>(M_) * 20.0, threads, control_, [&](int, std::size_t begin, std::size_t end) {
-        shiftAndExponentiate(G_.get(), Glow_.get(), M_, begin, end, scoreMh_.get(), scoreMl_.get(),
-                             scoreXh_.get() + a0, scoreXl_.get() + a0, gTopH_.get(), gTopL_.get());
+    forRanges(rows, static_cast<double>(M_) * 20.0, threads, control_, [&](int worker, std::size_t begin, std::size_t end) {
+        double* low = scratchOf(worker);
+        HalfSums sums(m_.size);
+        for (std::size_t r = begin; r < end; ++r) {
+            const std::size_t a = a0 + r;
+            sums.build(crossXMh_.get() + a, crossXMl_.get() + a, R_, low + 2 * M_);
+            double* column = G_.get() + r * M_;
+            for (std::size_t b = 0; b < M_; ++b) {
+                column[b] = (scoreXh_[a] + scoreMh_[b]) + sums.high(b);
+                low[b] = (scoreXl_[a] + scoreMl_[b]) + sums.low(b);
+            }
+            shiftAndExponentiate(column, low, M_, gTopH_[r], gTopL_[r]);
+        }
     });
 
-    // The product P' (y by slab rows), and F' = y score + x-y score.
+    // The product P' (y by slab rows).
     gemm('T', 'N', C_, rows, M_, H_.get(), M_, G_.get(), M_, 0.0, P_.get(), C_);
-    gemm('N', 'T', C_, rows, yx, flipsY_.get(), C_, crossXYh_.get() + a0, R_, 0.0, F_.get(), C_);
-    gemm('N', 'T', C_, rows, yx, flipsY_.get(), C_, crossXYl_.get() + a0, R_, 0.0, Flow_.get(), C_);
 
-    // Each entry's log weight (exact high parts first, then the small
-    // rest), rescued where it lost range; then weights under the slab's
-    // largest, and their row sums.
+    // Each entry's log weight: the y and x-y scores (F), the shifts and the
+    // product, exact high parts first and then the small rest; rescued
+    // where it lost range.  Then weights under the slab's largest, and
+    // their row sums.
     forRanges(rows, static_cast<double>(C_) * 40.0, threads, control_, [&](int worker, std::size_t begin, std::size_t end) {
-        double* scratch = rescueScratch_.get() + static_cast<std::size_t>(worker) * 2 * M_;
+        double* scratch = scratchOf(worker);
+        HalfSums sums(y_.size);
         for (std::size_t r = begin; r < end; ++r) {
+            const std::size_t a = a0 + r;
+            sums.build(crossXYh_.get() + a, crossXYl_.get() + a, R_, scratch + 2 * M_);
             double* column = P_.get() + r * C_;
-            const double* fh = F_.get() + r * C_;
-            const double* fl = Flow_.get() + r * C_;
             for (std::size_t c = 0; c < C_; ++c) {
-                // The y score joins the x-y score here (exact in high parts).
-                const double yh = fh[c] + scoreYh_[c], yl = fl[c] + scoreYl_[c];
+                const double yh = scoreYh_[c] + sums.high(c), yl = scoreYl_[c] + sums.low(c);
                 const double high = (yh + gTopH_[r]) + hTopH_[c];
                 const double low = (yl + gTopL_[r]) + hTopL_[c];
                 const double p = column[c];
                 if (p < lostRange_ && high + low >= rescueFloor_) {
-                    const Parts middle = rescue(a0 + r, c, scratch);
+                    const Parts middle = rescue(a, c, scratch);
                     column[c] = (yh + middle.high) + (yl + middle.low);
                     ++rescuedBy_[static_cast<std::size_t>(worker)];
                 } else {
@@ -788,8 +833,7 @@ std::size_t splitPeakBytes(const SplitGroups& groups, bool moments, std::size_t 
         rows = std::min(rows, R);
         const std::size_t mx = static_cast<std::size_t>(s.m.size), yx = static_cast<std::size_t>(s.y.size);
         const std::size_t xs = static_cast<std::size_t>(s.x.size);
-        const std::size_t doubles = M * C + std::min(M * C, std::max(M, lowPartDoubles)) +
-                                    rows * slabDoublesPerRow(s) + R * (2 * xs + 2 * (mx + yx) + 2) +
+        const std::size_t doubles = M * C + rows * slabDoublesPerRow(s) + R * (2 * xs + 2 * (mx + yx) + 2) +
                                     M * (2 * mx + 2 + 2 * 64) + C * (2 * yx + 2 * mx + 6);
         peak = std::max(peak, doubles * sizeof(double));
     }
