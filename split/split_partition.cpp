@@ -407,10 +407,10 @@ struct ProductShape {
 };
 
 // Doubles a slab holds per row of X: the X-M factor, the product, T_Y' w
-// and four row values.
+// and five row values.
 std::size_t slabDoublesPerRow(const ProductShape& shape)
 {
-    return shape.m.states() + shape.y.states() + static_cast<std::size_t>(shape.y.size) + 4;
+    return shape.m.states() + shape.y.states() + static_cast<std::size_t>(shape.y.size) + 5;
 }
 
 // Rows of X per slab: as asked, or as many as the slab budget holds, and
@@ -461,7 +461,7 @@ private:
     Doubles H_, hTopH_, hTopL_;         // the M-Y factor and its column maxima
     Doubles G_, gTopH_, gTopL_;         // the X-M factor of a slab, by row of X
     Doubles P_, tTop_, Q_;              // the product, its row maxima, T_Y' w
-    Doubles columnMass_, slabColumns_, rowMass_;
+    Doubles columnMass_, slabColumns_, rowMass_, rowScale_;
     Doubles workerScratch_;             // per worker: low parts, half-sum tables, rescue
     double* scratchOf(int worker) const { return workerScratch_.get() + static_cast<std::size_t>(worker) * workerDoubles_; }
     std::vector<std::int64_t> rescuedBy_;
@@ -491,7 +491,7 @@ bool ProductRun::allocate(std::size_t slabRows)
            hTopH_.allocate(C_) && hTopL_.allocate(C_) && G_.allocate(M_ * slabRows) &&
            gTopH_.allocate(slabRows) && gTopL_.allocate(slabRows) && P_.allocate(C_ * slabRows) &&
            tTop_.allocate(slabRows) && Q_.allocate(yx * slabRows) && columnMass_.allocate(C_) &&
-           slabColumns_.allocate(C_) && rowMass_.allocate(slabRows) &&
+           slabColumns_.allocate(C_) && rowMass_.allocate(slabRows) && rowScale_.allocate(slabRows) &&
            workerScratch_.allocate(workerDoubles_ * team);
 }
 
@@ -570,8 +570,8 @@ void ProductRun::processSlab(std::size_t a0, std::size_t rows, ShiftedSums& slab
 
     // Each entry's log weight: the y and x-y scores (F), the shifts and the
     // product, exact high parts first and then the small rest; rescued
-    // where it lost range.  Then weights under the slab's largest, and
-    // their row sums.
+    // where it lost range.  Then the weights under the row's largest, and
+    // their row sums; rowScale_ brings each row to the slab's largest.
     forRanges(rows, static_cast<double>(C_) * 40.0, threads, control_, [&](int worker, std::size_t begin, std::size_t end) {
         double* scratch = scratchOf(worker);
         HalfSums sums(y_.size);
@@ -592,25 +592,24 @@ void ProductRun::processSlab(std::size_t a0, std::size_t rows, ShiftedSums& slab
                     column[c] = high + (low + std::log(p));
                 }
             }
-            tTop_[r] = *std::max_element(column, column + C_);
-        }
-    });
-    const double shift = *std::max_element(tTop_.get(), tTop_.get() + rows);
-    forRanges(rows, static_cast<double>(C_) * 20.0, threads, control_, [&](int, std::size_t begin, std::size_t end) {
-        for (std::size_t r = begin; r < end; ++r) {
-            double* column = P_.get() + r * C_;
+            const double top = *std::max_element(column, column + C_);
             double sum = 0.0;
             for (std::size_t c = 0; c < C_; ++c) {
-                column[c] = std::exp(column[c] - shift);
+                column[c] = std::exp(column[c] - top);
                 sum += column[c];
             }
+            tTop_[r] = top;
             rowMass_[r] = sum;
         }
     });
+    const double shift = *std::max_element(tTop_.get(), tTop_.get() + rows);
     slab.shift = shift;
     slab.mass = 0.0;
-    for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t r = 0; r < rows; ++r) {
+        rowScale_[r] = tTop_[r] == negativeInfinity ? 0.0 : std::exp(tTop_[r] - shift);
+        rowMass_[r] *= rowScale_[r];
         slab.mass += rowMass_[r];
+    }
     if (!moments_)
         return;
 
@@ -619,8 +618,9 @@ void ProductRun::processSlab(std::size_t a0, std::size_t rows, ShiftedSums& slab
         std::fill(slabColumns_.get() + begin, slabColumns_.get() + end, 0.0);
         for (std::size_t r = 0; r < rows; ++r) {
             const double* column = P_.get() + r * C_;
+            const double scale = rowScale_[r];
             for (std::size_t c = begin; c < end; ++c)
-                slabColumns_[c] += column[c];
+                slabColumns_[c] += column[c] * scale;
         }
     });
     // X singles and pairs from the row sums; X-Y pairs from T_Y' w T_X.
@@ -643,7 +643,7 @@ void ProductRun::processSlab(std::size_t a0, std::size_t rows, ShiftedSums& slab
         for (std::size_t k = 0; k < yx; ++k) {
             double s2 = 0.0;
             for (std::size_t r = 0; r < rows; ++r)
-                s2 += ti[r] * Q_[k + r * yx];
+                s2 += ti[r] * (Q_[k + r * yx] * rowScale_[r]);
             const std::size_t l = static_cast<std::size_t>(y_.first) + k;
             slab.second[std::min(j, l) + std::max(j, l) * n] = s2;
         }
