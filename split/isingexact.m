@@ -39,11 +39,17 @@ function varargout = isingexact(varargin)
 %
 %   Cost and memory (peak scratch besides the results)
 %     2^n multiply-adds per product in the BLAS plus about 2^(2n/3)
-%     exponentials.  Peak scratch: 24 MiB at n = 30, 280 MiB at n = 36,
-%     about 1.1 GiB at n = 40 (also with the derivatives; the products run
-%     in slabs of rows of A), 2.2 GiB at n = 42, 4.2 GiB at n = 44: the
-%     2^|B| x 2^|C| factor is held whole.
-%
+%     exponentials.  The products run in slabs of rows of A; the
+%     2^|B| x 2^|C| factor is held whole.  Peak scratch, logZ / with the
+%     derivatives:
+%       n = 30: 26 MiB            n = 40: 0.8 GiB / 1.2 GiB
+%       n = 33: 100 MiB           n = 42: 2.2 GiB
+%       n = 36: 0.4 GiB           n = 44: 4.2 GiB
+%       n = 38: 0.7 GiB           n = 46: 8.2 GiB / 16 GiB
+%     Each further spin doubles the time; on the 15 CPUs of our benchmark
+%     machine n = 36 takes about 1 s for logZ and 2-3 s with the
+%     derivatives, n = 40 about 40 s with the derivatives.
+
 %   Threads and interrupts
 %     The BLAS uses its own threads (OpenBLAS: OPENBLAS_NUM_THREADS); the
 %     exponentials and sums use the CPUs the process may run on, at most
