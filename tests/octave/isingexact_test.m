@@ -123,16 +123,26 @@
 
 ## Slices: 1, 2, 3 and 7 of them, computed in separate processes by
 ## parcellfun and merged, give the whole call; more slices than rows of the
-## cut group leave some empty.  The thread count changes no bit.
+## cut group leave some empty.  The thread count changes no bit.  (Under
+## the sanitizers the slices run in this process: the parallel package's
+## own code does not pass them.)
+%!function parts = slices (W, b, m)
+%!  if (sanitized ())
+%!    parts = arrayfun (@(k) isingexact (W, b, "Slice", [k m]), 1:m, "UniformOutput", false);
+%!  else
+%!    pkg load parallel
+%!    parts = parcellfun (min (m, 4), @(k) isingexact (W, b, "Slice", [k m]), num2cell (1:m),
+%!                        "UniformOutput", false, "VerboseLevel", 0);
+%!  endif
+%!endfunction
+
 %!test
-%! pkg load parallel
 %! randn ("state", 3);
 %! n = 13;
 %! W = 2 * randn (n);  b = randn (n, 1);
 %! [logZ, DW, Db] = isingexact (W, b);
 %! for m = [1 2 3 7 40]
-%!   parts = parcellfun (min (m, 4), @(k) isingexact (W, b, "Slice", [k m]), num2cell (1:m),
-%!                       "UniformOutput", false, "VerboseLevel", 0);
+%!   parts = slices (W, b, m);
 %!   [l, dw, db] = isingexact_merge (parts(end:-1:1));
 %!   assert (abs (l - logZ) <= 1e-12 * max (1, abs (logZ)), sprintf ("%d slices", m));
 %!   assert (max (abs (dw(:) - DW(:))) <= 1e-12, sprintf ("%d slices", m));
