@@ -700,8 +700,6 @@ void addShifted(ShiftedSums& sums, double* columns, const ShiftedSums& part, con
 
 SplitStatus ProductRun::run(ShiftedSums& sums, std::int64_t& rescued)
 {
-    if (x_.size > largestFactorBits || m_.size + y_.size > largestFactorBits || x_.size + m_.size > largestFactorBits)
-        return SplitStatus::outOfMemory;
     R_ = x_.states();
     M_ = m_.states();
     C_ = y_.states();
@@ -850,13 +848,20 @@ SplitStatus splitPartition(const IsingModel& model, const SplitOptions& options,
     for (double& l : result.logMass)
         l = negativeInfinity;
 
+    // Factors beyond 2^40 doubles cannot be had: say so before any work.
+    const int products = moments ? splitProductsForMoments : splitProductsForLogZ;
+    for (int p = 0; p < products; ++p) {
+        const ProductShape shape = productShape(options.groups, p);
+        if (shape.x.size > largestFactorBits || shape.m.size + shape.y.size > largestFactorBits ||
+            shape.x.size + shape.m.size > largestFactorBits)
+            return SplitStatus::outOfMemory;
+    }
     GaugedModel gauged;
     try {
         gauged = gaugeModel(model);
     } catch (const std::bad_alloc&) {
         return SplitStatus::outOfMemory;
     }
-    const int products = moments ? splitProductsForMoments : splitProductsForLogZ;
     std::vector<ShiftedSums> sums(static_cast<std::size_t>(products));
     for (int p = 0; p < products; ++p) {
         ProductRun run(gauged, productShape(options.groups, p), options, control, moments);

@@ -104,6 +104,8 @@
 %!   "isingexact (zeros (2, 3), b, 'Slice', [1 2])", "Matrix W is not square"
 %!   "isingexact (zeros (2, 3), b)", "Matrix W is not square"
 %!   "isingexact (W, zeros (1, 2))", "Vector b is not the same dimension of W"
+%!   "isingexact (zeros (130), zeros (130, 1))", "Insufficient memory"
+%!   "isingexact (zeros (130), zeros (130, 1), 'Slice', [1 2])", "Insufficient memory"
 %! };
 %! for i = 1:rows (cases)
 %!   try
