@@ -8,7 +8,9 @@
 #define ISING_CORE_MEX_GATEWAY_H
 
 #include "ising_model.h"
+#include "messages.h"
 #include "mex.h"
+#include "spin_draw.h"
 #include "thread_policy.h"
 
 // Octave's own interrupt flag (its MEX interface has no interrupt check).
@@ -34,13 +36,36 @@
 namespace ising {
 namespace gateway {
 
-// Ends the call with `message` as its error.  The host's error call does not
-// return (it unwinds or jumps back into the host); abort() only tells the
-// compiler so.
+// Ends the call with `message` as its error, under the identifier listed
+// for it in messages.h, so that a caller can tell one failure from another
+// without matching text.  The host's error call does not return (it unwinds
+// or jumps back into the host); abort() only tells the compiler so.
 [[noreturn]] inline void fail(const char* message)
 {
-    mexErrMsgTxt(message);
+    const MessageIdentifier id(mexFunctionName(), errorMnemonic(message));
+    mexErrMsgIdAndTxt(id.text(), verbatimFormat, message);
     std::abort();
+}
+
+// Gives the host `text` as a warning with the identifier of `mnemonic`, which
+// the user can silence (warning('off', id)).  A host may turn a warning into
+// an error and end the call there, as a failure would: warn only when the
+// call holds nothing of its own (no spin buffer, no scratch memory).
+inline void warn(const char* mnemonic, const char* text)
+{
+    const MessageIdentifier id(mexFunctionName(), mnemonic);
+    mexWarnMsgIdAndTxt(id.text(), verbatimFormat, text);
+}
+inline void warn(const ListedMessage& warning) { warn(warning.mnemonic, warning.text); }
+
+// The same for a listed warning whose text is a printf format for figures
+// of the call (numbers only, say the effective sample size): the host
+// formats it, so no buffer of ours is needed.
+template <typename... Figures>
+inline void warnWithFigures(const ListedMessage& warning, Figures... figures)
+{
+    const MessageIdentifier id(mexFunctionName(), warning.mnemonic);
+    mexWarnMsgIdAndTxt(id.text(), warning.text, figures...);
 }
 
 // The call has `expected` arguments, or it fails with `usage`.
@@ -223,6 +248,14 @@ inline void requireProbabilitiesOrder(SpinBuffer& spins, const mxArray* P1, std:
 {
     if (elementCount(P1) != static_cast<std::size_t>(n))
         failReleasing(spins, "Vector P1 is not the same dimension of W");
+}
+
+// Says so when a count argument (nsamples, nsweeps) was no count at all, so
+// that countFromDouble read it as zero repetitions; see warn for when.
+inline void warnIfNotACount(double value, const ListedMessage& warning)
+{
+    if (!countIsInRange(value))
+        warn(warning);
 }
 
 // The threads this call may use; a bad ISINGMEX_THREADS ends the call.

@@ -24,12 +24,15 @@ inline std::int32_t drawSpin(double p)
     return spinFromDraw(p, r, static_cast<double>(RAND_MAX));
 }
 
-// A count that arrives as a double, truncated toward zero.  NaN, +-Inf and
-// values whose truncation does not fit a signed 32-bit integer give 0: no
-// repetitions.
+// Whether a count that arrives as a double truncates to a signed 32-bit
+// integer: false for NaN, +-Inf and everything at or beyond -2^31 - 1 and 2^31.
+inline bool countIsInRange(double v) { return v > -2147483649.0 && v < 2147483648.0; }
+
+// A count that arrives as a double, truncated toward zero.  A value out of
+// range (see countIsInRange) gives 0: no repetitions.
 inline std::int32_t countFromDouble(double v)
 {
-    if (!(v > -2147483649.0 && v < 2147483648.0))
+    if (!countIsInRange(v))
         return 0;
     return static_cast<std::int32_t>(v);
 }

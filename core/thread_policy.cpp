@@ -11,9 +11,11 @@
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
-#define NOMINMAX  // (mingw's C++ headers define it already)
+#define NOMINMAX
 #endif
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #elif defined(__linux__)
 #include <sched.h>

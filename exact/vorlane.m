@@ -47,15 +47,18 @@ function varargout = vorlane(varargin)
 %     Models whose every state weight would underflow are handled: logZ
 %     stays finite.
 %
-%   Errors (Octave prefixes "vorlane: ")
-%     Usage: vorlane(W,b);                    not exactly two inputs
-%     Usage: logZ = vorlane(W,b); ...         more than three outputs
-%     Matrix W must be a real double array    W is integer, single, logical,
-%     Vector b must be a real double array      char, complex, sparse, cell...
-%     Matrix W is not square
-%     Vector b is not the same dimension of W
-%     Too many spins for the table: n must be at most 30
-%     Insufficient memory
+%   Errors (Octave prefixes "vorlane: "), each with the identifier
+%   isingmex:vorlane:MNEMONIC (err.identifier after TRY ... CATCH err)
+%     argumentCount   Usage: vorlane(W,b);     (not exactly two inputs)
+%     resultCount     Usage: logZ = vorlane(W,b); ...  (over three outputs)
+%     wNotRealDouble  Matrix W must be a real double array
+%     bNotRealDouble  Vector b must be a real double array
+%     notSquare       Matrix W is not square
+%     bNotMatchingW   Vector b is not the same dimension of W
+%     tableTooLarge   Too many spins for the table: n must be at most 30
+%     outOfMemory     Insufficient memory
+%   W and b fail their class checks when integer, single, logical, char,
+%   complex, sparse, a cell or a struct.
 %
 %   Example
 %     W = [0 1; 1 0];  b = [0; 0];

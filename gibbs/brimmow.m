@@ -18,14 +18,19 @@ function varargout = brimmow(varargin)
 %               with a zero diagonal; spin k takes its field from column k.
 %     b         real double array of n biases, any shape.
 %     nsamples  number of chains; its first element is read and truncated
-%               toward zero (3.7 runs 3).  Below 1, and for NaN, +-Inf or
-%               counts beyond 2^31 - 1, no chain runs: the results are NaN
-%               (0/0), or -0 for nsamples of -1 or below.
+%               toward zero (3.7 runs 3).  Below 1 no chain runs: the
+%               results are NaN (0/0), or -0 for nsamples of -1 or below.
+%               NaN, +-Inf and values whose truncation does not fit a
+%               32-bit integer (2^31 and up, -2^31 - 1 and below) are read
+%               as 0, so the results are NaN, and the call warns so, with
+%               the identifier isingmex:brimmow:nsamplesNotACount.
 %     P1        real double array of n probabilities, any shape: P1(j) is
 %               the probability that spin j starts a chain at +1.
 %     nsweeps   sweeps per chain, truncated toward zero; below 1 every
 %               chain ends where it started, so the results are means over
-%               draws from P1 alone.
+%               draws from P1 alone.  NaN, +-Inf and values out of the
+%               32-bit range are read as 0, with the warning
+%               isingmex:brimmow:nsweepsNotACount.
 %
 %   Outputs
 %     DW  n x n, the mean over the chains' final states of 1/2*s_j*s_k, an
@@ -59,18 +64,28 @@ function varargout = brimmow(varargin)
 %     A call costs about nsamples*(nsweeps + 1)*n^2 operations and needs
 %     no memory beyond its results.
 %
-%   Errors (Octave prefixes "brimmow: ")
-%     Five input arguments expected
-%     Two output argument expected
-%     Matrix W must be a real double array   (integer, single, logical,
-%     Vector b must be a real double array    char, complex, sparse, cell
-%     nsamples must be a real number          or struct arguments)
-%     Vector P1 must be a real double array
-%     nsweeps must be a real number
-%     Matrix W is not square
-%     Vector b is not the same dimension of W
-%     Insufficient memory
-%     Vector P1 is not the same dimension of W
+%   Errors (Octave prefixes "brimmow: "), each with the identifier
+%   isingmex:brimmow:MNEMONIC (err.identifier after TRY ... CATCH err)
+%     argumentCount    Five input arguments expected
+%     resultCount      Two output argument expected
+%     wNotRealDouble   Matrix W must be a real double array
+%     bNotRealDouble   Vector b must be a real double array
+%     nsamplesNotReal  nsamples must be a real number
+%     p1NotRealDouble  Vector P1 must be a real double array
+%     nsweepsNotReal   nsweeps must be a real number
+%     notSquare        Matrix W is not square
+%     bNotMatchingW    Vector b is not the same dimension of W
+%     outOfMemory      Insufficient memory
+%     p1NotMatchingW   Vector P1 is not the same dimension of W
+%   The class checks fail for integer, single, logical, char, complex,
+%   sparse, cell or struct arguments.
+%
+%   Warnings, under isingmex:NAME:MNEMONIC as well; the results are kept,
+%   and warning('off', ID) silences the warning of identifier ID
+%     nsamplesNotACount  nsamples is NaN, infinite or beyond the 32-bit
+%                        integer range: read as zero repetitions
+%     nsweepsNotACount   nsweeps is NaN, infinite or beyond the 32-bit
+%                        integer range: read as zero repetitions
 %
 %   Example
 %     W = [0 1; 1 0];  b = [0; 0];

@@ -33,4 +33,7 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
 
     const MomentSums moments = createSamplerResults(plhs, n);
     gibbsSample({n, in.W, in.b}, in.P1, nsamples, nsweeps, spins.get(), moments);
+    spins.release();
+    warnIfNotACount(in.nsamples, nsamplesNotACount);
+    warnIfNotACount(sweeps, nsweepsNotACount);
 }

@@ -14,9 +14,11 @@ function varargout = quessit(varargin)
 %     W         n x n real double matrix of couplings, column-major.
 %     b         real double array of n biases, any shape.
 %     nsamples  number of samples; its first element is read and truncated
-%               toward zero (3.7 draws 3).  Below 1, and for NaN, +-Inf or
-%               counts beyond 2^31 - 1, nothing is drawn and every result
-%               is NaN (0/0).
+%               toward zero (3.7 draws 3).  Below 1 nothing is drawn and
+%               every result is NaN (0/0).  NaN, +-Inf and values whose
+%               truncation does not fit a 32-bit integer (2^31 and up,
+%               -2^31 - 1 and below) are read as 0 too, and the call warns
+%               so, with the identifier isingmex:quessit:nsamplesNotACount.
 %     P1        real double array of n proposal probabilities, any shape;
 %               P1(j) is the probability that spin j is +1.  Keep every
 %               P1(j) strictly between 0 and 1: a state the proposal
@@ -58,17 +60,25 @@ function varargout = quessit(varargin)
 %     finite; but then a few samples carry all the weight, and the
 %     estimates are poor: prefer BRIMMOW there.
 %
-%   Errors (Octave prefixes "quessit: ")
-%     Four input arguments expected
-%     Two output argument expected
-%     Matrix W must be a real double array   (integer, single, logical,
-%     Vector b must be a real double array    char, complex, sparse, cell
-%     nsamples must be a real number          or struct arguments)
-%     Vector P1 must be a real double array
-%     Matrix W is not square
-%     Vector b is not the same dimension of W
-%     Insufficient memory
-%     Vector P1 is not the same dimension of W
+%   Errors (Octave prefixes "quessit: "), each with the identifier
+%   isingmex:quessit:MNEMONIC (err.identifier after TRY ... CATCH err)
+%     argumentCount    Four input arguments expected
+%     resultCount      Two output argument expected
+%     wNotRealDouble   Matrix W must be a real double array
+%     bNotRealDouble   Vector b must be a real double array
+%     nsamplesNotReal  nsamples must be a real number
+%     p1NotRealDouble  Vector P1 must be a real double array
+%     notSquare        Matrix W is not square
+%     bNotMatchingW    Vector b is not the same dimension of W
+%     outOfMemory      Insufficient memory
+%     p1NotMatchingW   Vector P1 is not the same dimension of W
+%   The class checks fail for integer, single, logical, char, complex,
+%   sparse, cell or struct arguments.
+%
+%   Warnings, under isingmex:NAME:MNEMONIC as well; the results are kept,
+%   and warning('off', ID) silences the warning of identifier ID
+%     nsamplesNotACount  nsamples is NaN, infinite or beyond the 32-bit
+%                        integer range: read as zero repetitions
 %
 %   Example
 %     W = [0 1; 1 0];  b = [0; 0];

@@ -31,4 +31,6 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
 
     const MomentSums moments = createSamplerResults(plhs, n);
     importanceSample({n, in.W, in.b}, in.P1, nsamples, spins.get(), moments);
+    spins.release();
+    warnIfNotACount(in.nsamples, nsamplesNotACount);
 }

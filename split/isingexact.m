@@ -49,7 +49,7 @@ function varargout = isingexact(varargin)
 %     Each further spin doubles the time; on the 15 CPUs of our benchmark
 %     machine n = 36 takes about 1 s for logZ and 2-3 s with the
 %     derivatives, n = 40 about 40 s with the derivatives.
-
+%
 %   Threads and interrupts
 %     The BLAS uses its own threads (OpenBLAS: OPENBLAS_NUM_THREADS); the
 %     exponentials and sums use the CPUs the process may run on, at most
@@ -73,17 +73,23 @@ function varargout = isingexact(varargin)
 %       parts = parcellfun(8, @(k) isingexact(W, b, 'Slice', [k 8]), ...
 %                          num2cell(1:8), 'UniformOutput', false);
 %
-%   Errors (Octave prefixes "isingexact: ")
-%     Usage: isingexact(W,b); or ...          not two or four inputs
-%     Usage: logZ = isingexact(W,b); ...      two or more than three outputs
-%     Matrix W must be a real double array    W is integer, single, logical,
-%     Vector b must be a real double array      char, complex, sparse, cell...
-%     The third argument must be the option name 'Slice'
-%     Slice must be [k m]: whole numbers with 1 <= k <= m
-%     A slice has one result: part = ...      a slice with more outputs
-%     Matrix W is not square
-%     Vector b is not the same dimension of W
-%     Insufficient memory                     scratch could not be had
+%   Errors (Octave prefixes "isingexact: "), each with the identifier
+%   isingmex:isingexact:MNEMONIC (err.identifier after TRY ... CATCH err)
+%     argumentCount   Usage: isingexact(W,b); or isingexact(W,b,'Slice',[k m]);
+%                     (not two or four inputs)
+%     resultCount     Usage: logZ = isingexact(W,b); ...  (two, or over three outputs)
+%     wNotRealDouble  Matrix W must be a real double array
+%     bNotRealDouble  Vector b must be a real double array
+%     notSliceOption  The third argument must be the option name 'Slice'
+%     badSlice        Slice must be [k m]: whole numbers with 1 <= k <= m
+%     resultCount     A slice has one result: part = isingexact(W,b,'Slice',[k m]);
+%     notSquare       Matrix W is not square
+%     bNotMatchingW   Vector b is not the same dimension of W
+%     outOfMemory     Insufficient memory   (its scratch could not be had)
+%     badThreadLimit  ISINGMEX_THREADS must be a positive integer (it caps the
+%                     threads of a call)
+%   W and b fail their class checks when integer, single, logical, char,
+%   complex, sparse, a cell or a struct.
 %
 %   Example
 %     W = [0 1; 1 0];  b = [0; 0];

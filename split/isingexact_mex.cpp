@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 using namespace ising;
@@ -49,24 +48,6 @@ SplitSlice sliceOrFail(const mxArray* value)
     return {static_cast<std::int64_t>(k) - 1, static_cast<std::int64_t>(m)};
 }
 
-// A fingerprint of the bits of W and b (FNV-1a), so that the merge can tell
-// parts of different models apart.
-void modelFingerprint(const IsingModel& model, char text[17])
-{
-    std::uint64_t hash = 14695981039346656037ull;
-    auto add = [&hash](const double* v, std::size_t count) {
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(v);
-        for (std::size_t i = 0; i < count * sizeof(double); ++i) {
-            hash ^= bytes[i];
-            hash *= 1099511628211ull;
-        }
-    };
-    const std::size_t n = static_cast<std::size_t>(model.n);
-    add(model.W, n * n);
-    add(model.b, n);
-    std::snprintf(text, 17, "%016llx", static_cast<unsigned long long>(hash));
-}
-
 mxArray* rowOf(const double* values, std::size_t count)
 {
     mxArray* row = mxCreateDoubleMatrix(1, static_cast<mwSize>(count), mxREAL);
@@ -80,19 +61,18 @@ mxArray* rowOf(const double* values, std::size_t count)
 void createPart(mxArray** slot, const IsingModel& model, const SplitGroups& groups, const SplitSlice& slice,
                 const SplitResult& result, const std::vector<double>& DW, const std::vector<double>& Db)
 {
-    static const char* const fields[] = {"slice", "n", "groups", "model", "logMass", "DW", "Db", "owner"};
-    const int fieldCount = static_cast<int>(sizeof fields / sizeof fields[0]);
-    *slot = mxCreateStructMatrix(1, 1, fieldCount, const_cast<const char**>(fields));
+    *slot = mxCreateStructMatrix(1, 1, splitPartFieldCount, const_cast<const char**>(splitPartFields));
+    enum Field { SLICE, N, GROUPS, MODEL, LOG_MASS, DW_FIELD, DB_FIELD, OWNER };
     const std::size_t n = static_cast<std::size_t>(model.n);
     const double km[2] = {static_cast<double>(slice.index + 1), static_cast<double>(slice.count)};
     const double sizes[3] = {double(groups.size[0]), double(groups.size[1]), double(groups.size[2])};
     char fingerprint[17];
-    modelFingerprint(model, fingerprint);
-    mxSetField(*slot, 0, "slice", rowOf(km, 2));
-    mxSetField(*slot, 0, "n", mxCreateDoubleScalar(static_cast<double>(n)));
-    mxSetField(*slot, 0, "groups", rowOf(sizes, 3));
-    mxSetField(*slot, 0, "model", mxCreateString(fingerprint));
-    mxSetField(*slot, 0, "logMass", rowOf(result.logMass, 3));
+    splitModelFingerprint(model, fingerprint);
+    mxSetField(*slot, 0, splitPartFields[SLICE], rowOf(km, 2));
+    mxSetField(*slot, 0, splitPartFields[N], mxCreateDoubleScalar(static_cast<double>(n)));
+    mxSetField(*slot, 0, splitPartFields[GROUPS], rowOf(sizes, 3));
+    mxSetField(*slot, 0, splitPartFields[MODEL], mxCreateString(fingerprint));
+    mxSetField(*slot, 0, splitPartFields[LOG_MASS], rowOf(result.logMass, 3));
     mxArray* dw = mxCreateDoubleMatrix(static_cast<mwSize>(n), static_cast<mwSize>(n), mxREAL);
     mxArray* db = mxCreateDoubleMatrix(static_cast<mwSize>(n), 1, mxREAL);
     mxArray* owner = mxCreateDoubleMatrix(static_cast<mwSize>(n), static_cast<mwSize>(n), mxREAL);
@@ -106,9 +86,9 @@ void createPart(mxArray** slot, const IsingModel& model, const SplitGroups& grou
                 1 + (j == k ? splitSpinOwner(groups, static_cast<int>(j))
                             : splitPairOwner(groups, static_cast<int>(j), static_cast<int>(k)));
     }
-    mxSetField(*slot, 0, "DW", dw);
-    mxSetField(*slot, 0, "Db", db);
-    mxSetField(*slot, 0, "owner", owner);
+    mxSetField(*slot, 0, splitPartFields[DW_FIELD], dw);
+    mxSetField(*slot, 0, splitPartFields[DB_FIELD], db);
+    mxSetField(*slot, 0, splitPartFields[OWNER], owner);
 }
 
 }  // namespace
@@ -120,24 +100,20 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
         fail(argumentUsage);
     if (nlhs > MAX_RESULTS || nlhs == 2)
         fail(resultUsage);
-    const double* W = realDoubleData(prhs[W_IN], "Matrix W must be a real double array");
-    const double* b = realDoubleData(prhs[B_IN], "Vector b must be a real double array");
+    const double* W = couplingsArgument(prhs[W_IN]);
+    const double* b = fieldsArgument(prhs[B_IN]);
     const bool sliced = nrhs == SLICE_ARGUMENT_COUNT;
     SplitSlice slice{0, 1};
     if (sliced) {
-        if (!optionNameIs(prhs[OPTION_NAME_IN], "Slice"))
+        if (!optionNameIs(prhs[OPTION_NAME_IN], splitSliceOption))
             fail(badOptionName);
         slice = sliceOrFail(prhs[OPTION_VALUE_IN]);
         if (nlhs > 1)
             fail(sliceResults);
     }
 
-    const std::size_t order = rowCount(prhs[W_IN]);
-    const std::int32_t n = static_cast<std::int32_t>(order);
-    if (columnCount(prhs[W_IN]) != order)
-        fail("Matrix W is not square");
-    if (elementCount(prhs[B_IN]) != order)
-        fail("Vector b is not the same dimension of W");
+    const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
+    const std::size_t order = static_cast<std::size_t>(n);
     const bool wantMoments = sliced || nlhs == 3;
 
     SplitOptions options;

@@ -893,6 +893,25 @@ SplitStatus splitPartition(const IsingModel& model, const SplitOptions& options,
     return SplitStatus::ok;
 }
 
+void splitModelFingerprint(const IsingModel& model, char text[17])
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    auto add = [&hash](const double* v, std::size_t count) {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(v);
+        for (std::size_t i = 0; i < count * sizeof(double); ++i) {
+            hash ^= bytes[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    const std::size_t n = static_cast<std::size_t>(model.n);
+    add(model.W, n * n);
+    add(model.b, n);
+    static const char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 16; ++i)
+        text[i] = digits[(hash >> (60 - 4 * i)) & 15u];
+    text[16] = '\0';
+}
+
 double mergeSplitSlices(const SplitGroups& groups, int n, const SplitResult* slices, std::size_t count,
                         double* DW, double* Db)
 {

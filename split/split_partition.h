@@ -78,6 +78,19 @@ enum class SplitStatus { ok, outOfMemory, stopped };
 
 SplitStatus splitPartition(const IsingModel& model, const SplitOptions& options, SplitResult& result);
 
+// What a slice's part holds, by field: the slice [k m], n, the group
+// sizes, the model's fingerprint, the log masses, DW, Db, and for each
+// entry of DW (Db: its diagonal) the product (1-based) whose weights it
+// is a mean under.  The merge (isingexact_merge.m) reads the same names.
+constexpr const char* splitPartFields[] = {"slice", "n", "groups", "model", "logMass", "DW", "Db", "owner"};
+constexpr int splitPartFieldCount = static_cast<int>(sizeof splitPartFields / sizeof splitPartFields[0]);
+// The option that asks for a slice.
+constexpr const char* splitSliceOption = "Slice";
+
+// A fingerprint of the bits of W and b (FNV-1a, 16 hex digits and a null),
+// so that a merge can tell parts of different models apart.
+void splitModelFingerprint(const IsingModel& model, char text[17]);
+
 // Bytes of scratch a call with these groups holds at its peak.
 std::size_t splitPeakBytes(const SplitGroups& groups, bool moments, std::size_t slabRows = 0);
 

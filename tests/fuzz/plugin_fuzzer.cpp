@@ -4,15 +4,18 @@
 // [0, 1]).  Sizes stay small (n <= 10 for vorlane, n <= 5 and counts <= 32
 // for the samplers) so that every input runs in well under a millisecond.
 // Besides what the sanitizers see, every call must end in one of its
-// module's messages with no slot filled, or fill exactly its result slots
-// with arrays of the right shapes; nothing past the slots is written and
-// nothing is left behind.
+// module's messages, under the identifier core/messages.h lists for it, with
+// no slot filled and no warning, or fill exactly its result slots with arrays
+// of the right shapes and warn once for each count argument that is no count
+// (the samplers); nothing past the slots is written and nothing is left
+// behind.
 //
 // Input bytes, read front to back (zeros once they run out): module, end
 // mode, nrhs, nlhs, then per argument a kind, rows, columns and one value
 // per element.  A value is one byte: a special value, a small multiple of
 // 1/8, or the next eight bytes as a raw double.
 #include "host_support.h"
+#include "messages.h"
 #include "mex.h"
 
 #include <cfloat>
@@ -138,14 +141,26 @@ Array makeArgument(Reader& in, std::size_t largestSide)
     return a;
 }
 
-// How many repetitions a count argument asks for, by the samplers' rule:
-// truncated toward zero, and none unless the truncation fits 32 bits.
-double repetitions(const mxArray* a)
+// Whether a count argument's truncation fits 32 bits, the samplers' rule.
+bool inRange(const mxArray* a)
 {
     const double v = mxGetScalar(a);
-    if (!(v > -2147483649.0 && v < 2147483648.0))
-        return 0;
-    return std::trunc(v);
+    return v > -2147483649.0 && v < 2147483648.0;
+}
+
+// How many repetitions a count argument asks for: truncated toward zero, and
+// none unless it is in range.
+double repetitions(const mxArray* a) { return inRange(a) ? std::trunc(mxGetScalar(a)) : 0; }
+
+// The warnings a sampler's successful call must give, in order.
+std::vector<std::string> expectedWarnings(const Module& m, const Arguments& a)
+{
+    std::vector<std::string> ids;
+    if (!inRange(a.owned[2].get()))
+        ids.push_back(ising::MessageIdentifier(m.name, ising::nsamplesNotACount.mnemonic).text());
+    if (a.owned.size() == 5 && !inRange(a.owned[4].get()))
+        ids.push_back(ising::MessageIdentifier(m.name, ising::nsweepsNotACount.mnemonic).text());
+    return ids;
 }
 
 [[noreturn]] void fault(const char* module, const char* what)
@@ -228,8 +243,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (o.ended) {
             if (m.messages.count(o.message) == 0)
                 fault(m.name, ("unknown message: " + o.message).c_str());
+            const char* mnemonic = ising::errorMnemonic(o.message.c_str());
+            if (std::strcmp(mnemonic, ising::unlistedMnemonic) == 0 ||
+                o.id != ising::MessageIdentifier(m.name, mnemonic).text())
+                fault(m.name, ("not the listed identifier: " + o.id).c_str());
             if (o.filledSlots != 0 || o.created != 0)
                 fault(m.name, "a failed call filled a slot or created an array");
+            if (!o.warnings.empty())
+                fault(m.name, "a failed call warned");
         } else {
             if (o.stray != 0)
                 fault(m.name, "an array was created and not handed over");
@@ -260,6 +281,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             if (std::strcmp(m.name, "brimmow") == 0)
                 checkSymmetric(m.name, o, 0, n);
+            std::vector<std::string> warned;
+            for (const Warning& w : o.warnings)
+                warned.push_back(w.id);
+            if (warned != (sampler ? expectedWarnings(m, a) : std::vector<std::string>{}))
+                fault(m.name, "not the warnings of its counts");
         }
     }
     if (mexhost_liveArrays() != liveBefore)

@@ -48,7 +48,7 @@ Array filled(Array a, std::initializer_list<double> values)
 
 }  // namespace
 
-Plugin::Plugin(const std::string& name) : path_(modulePath(name))
+Plugin::Plugin(const std::string& name) : name_(name), path_(modulePath(name))
 {
 #if defined(_WIN32)
     HMODULE module = LoadLibraryA(path_.c_str());
@@ -172,13 +172,17 @@ Outcome call(const Plugin& plugin, int nlhs, const std::vector<const mxArray*>& 
 
     mexhost_clearConsole();
     Outcome outcome;
-    outcome.ended = mexhost_call(plugin.entry(), nlhs, slots.data(), static_cast<int>(prhs.size()),
+    outcome.ended = mexhost_call(plugin.name().c_str(), plugin.entry(), nlhs, slots.data(), static_cast<int>(prhs.size()),
                                  prhs.empty() ? nullptr : prhs.data()) != 0;
     outcome.console = mexhost_console();
     outcome.created = mexhost_lastCallCreated();
     outcome.stray = mexhost_lastCallStray();
-    if (outcome.ended)
+    if (outcome.ended) {
         outcome.message = mexhost_lastError();
+        outcome.id = mexhost_lastErrorId();
+    }
+    for (std::size_t i = 0; i < mexhost_warningCount(); ++i)
+        outcome.warnings.push_back({mexhost_warningId(i), mexhost_warningText(i)});
     for (std::size_t i = slotCount; i < slots.size(); ++i)
         outcome.guardsIntact = outcome.guardsIntact && slots[i] == guard;
     for (std::size_t i = 0; i < slotCount; ++i) {
@@ -241,7 +245,7 @@ Outcome callShortOfMemory(const Plugin& plugin, int nlhs, const std::vector<cons
         const bool clean = outcome.filledSlots == 0 && outcome.created == 0 &&
                            outcome.guardsIntact && mexhost_liveArrays() == liveBefore;
         const std::string report =
-            std::string(outcome.ended ? "1" : "0") + (clean ? "1" : "0") + outcome.message;
+            std::string(outcome.ended ? "1" : "0") + (clean ? "1" : "0") + outcome.id + "\n" + outcome.message;
         const ssize_t written = write(channel[1], report.data(), report.size());
         _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
     }
@@ -253,7 +257,8 @@ Outcome callShortOfMemory(const Plugin& plugin, int nlhs, const std::vector<cons
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.size() < 2)
+    const std::size_t idEnd = report.find('\n', 2);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || idEnd == std::string::npos)
         throw std::runtime_error("the call short of memory did not come back");
     Outcome outcome;
     outcome.ended = report[0] == '1';
@@ -261,7 +266,8 @@ Outcome callShortOfMemory(const Plugin& plugin, int nlhs, const std::vector<cons
     const bool clean = report.size() > 1 && report[1] == '1';
     outcome.filledSlots = clean ? 0 : 1;
     outcome.guardsIntact = clean;
-    outcome.message = report.substr(2);
+    outcome.id = report.substr(2, idEnd - 2);
+    outcome.message = report.substr(idEnd + 1);
     return outcome;
 }
 #endif

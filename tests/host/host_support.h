@@ -24,9 +24,11 @@ public:
     Plugin& operator=(const Plugin&) = delete;
 
     MexFunction entry() const { return entry_; }
+    const std::string& name() const { return name_; }
     const std::string& path() const { return path_; }
 
 private:
+    std::string name_;
     std::string path_;
     void* handle_ = nullptr;
     MexFunction entry_ = nullptr;
@@ -74,11 +76,18 @@ MakeArray value(double v);
 MakeArray complexOf(std::size_t rows, std::size_t columns);
 MakeArray sparseOf(std::size_t rows, std::size_t columns);
 
+struct Warning {
+    std::string id;
+    std::string text;
+};
+
 // What one call left behind.  The results are those of the filled slots,
 // owned here; on an error the slots must all still be empty.
 struct Outcome {
     bool ended = false;
     std::string message;
+    std::string id;                 // the error's identifier
+    std::vector<Warning> warnings;  // in the order given
     std::vector<Array> results;   // slot i, or null
     std::size_t filledSlots = 0;  // non-null slots among max(nlhs, 1)
     bool guardsIntact = true;     // nothing written past max(nlhs, 1)
@@ -104,15 +113,21 @@ struct FailedCall {
 
 Arguments make(const std::vector<MakeArray>& makers);
 
+// The identifier core/messages.h lists for an error of `plugin` with
+// `message`, or for its warning `mnemonic`.
+std::string listedErrorId(const Plugin& plugin, const std::string& message);
+std::string listedWarningId(const Plugin& plugin, const char* mnemonic);
+
 // Makes the call and checks, with gtest, that it ended with exactly the
-// message, filled no slot, created no array, wrote no guard slot and left
-// the host's arrays as they were.
+// message under its listed identifier (a message missing from the list
+// fails here), warned of nothing, filled no slot, created no array, wrote
+// no guard slot and left the host's arrays as they were.
 Outcome expectCleanFailure(const Plugin& plugin, const FailedCall& c);
 
 // The same call where no large allocation can succeed: on a 64-bit POSIX
 // system in a child process whose address space is capped a little above
 // what it already uses; on 32-bit Windows as it is, where a request of more
-// than 4 GiB cannot even be expressed.  Only `ended`, `message`,
+// than 4 GiB cannot even be expressed.  Only `ended`, `message`, `id`,
 // `filledSlots` and `guardsIntact` are filled; from the child, the last two
 // say only whether the call left every slot, guard and array as it was.
 Outcome callShortOfMemory(const Plugin& plugin, int nlhs, const std::vector<const mxArray*>& args);

@@ -1,5 +1,6 @@
-// libmex of the stand-in host: the error call, the console, and the call
-// of a module's mexFunction.  The error call never returns: it throws an
+// libmex of the stand-in host: the error calls, warnings, the console, and
+// the call of a module's mexFunction.  Warnings are recorded, like the
+// error, for the test to look at.  The error calls never return: they throw an
 // exception of this library's own (as the host under Octave does), or jumps
 // back to the call with longjmp.  The Windows DLLs each carry their own
 // static unwinder, so there an exception could not cross from libmex
@@ -27,11 +28,19 @@ constexpr bool exceptionsCrossModules = true;
 
 struct CallEnded {};
 
+struct Warning {
+    std::string id;
+    std::string text;
+};
+
 struct HostState {
     int endMode = exceptionsCrossModules ? MEXHOST_END_BY_EXCEPTION : MEXHOST_END_BY_LONGJMP;
     bool inCall = false;
     std::jmp_buf jump;
+    std::string functionName;
     std::string lastError;
+    std::string lastErrorId;
+    std::vector<Warning> warnings;
     std::string console;
 };
 
@@ -41,18 +50,50 @@ HostState& host()
     return state;
 }
 
-[[noreturn]] void endCall(const char* message)
+std::string formatted(const char* format, va_list args)
+{
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    std::string text;
+    if (length > 0) {
+        std::vector<char> buffer(static_cast<size_t>(length) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, again);
+        text.assign(buffer.data(), static_cast<size_t>(length));
+    }
+    va_end(again);
+    return text;
+}
+
+void requireCall(const char* what)
+{
+    if (!host().inCall) {
+        std::fprintf(stderr, "stand-in host: %s outside a call\n", what);
+        std::abort();
+    }
+}
+// Ends the call whose error the state already holds.  Nothing with a
+// destructor may be alive in the frames that longjmp leaves, here or in
+// the callers below.
+[[noreturn]] void endCallWithError()
 {
     HostState& state = host();
     if (!state.inCall) {
-        std::fprintf(stderr, "stand-in host: error call outside a call: %s\n", message);
+        std::fprintf(stderr, "stand-in host: error call outside a call: %s\n", state.lastError.c_str());
         std::abort();
     }
-    state.lastError = message;
     state.inCall = false;
     if (state.endMode == MEXHOST_END_BY_LONGJMP)
         std::longjmp(state.jump, 1);
     throw CallEnded{};
+}
+
+// How libmx ends a call, and mexErrMsgTxt: no identifier.
+[[noreturn]] void endCall(const char* message)
+{
+    host().lastError = message;
+    host().lastErrorId.clear();
+    endCallWithError();
 }
 
 // The modules under Octave are compiled against Octave's mex.h, whose
@@ -92,21 +133,41 @@ MEXHOST_CALLS_FOREIGN_TYPES int runModule(MexFunction f, int nlhs, mxArray** plh
 
 extern "C" void mexErrMsgTxt(const char* text) { endCall(text); }
 
+// The message is formatted straight into the state: no temporary of this
+// frame is alive when longjmp leaves it.
+extern "C" void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    host().lastError = formatted(format, args);
+    va_end(args);
+    host().lastErrorId = identifier;
+    endCallWithError();
+}
+
+extern "C" void mexWarnMsgIdAndTxt(const char* identifier, const char* format, ...)
+{
+    requireCall("warning");
+    va_list args;
+    va_start(args, format);
+    host().warnings.push_back({identifier, formatted(format, args)});
+    va_end(args);
+}
+
+extern "C" const char* mexFunctionName(void)
+{
+    requireCall("mexFunctionName");
+    return host().functionName.c_str();
+}
+
 extern "C" int mexPrintf(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    const std::string text = formatted(format, args);
     va_end(args);
-    if (length > 0) {
-        std::vector<char> text(static_cast<size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        host().console.append(text.data(), static_cast<size_t>(length));
-    }
-    va_end(again);
-    return length;
+    host().console += text;
+    return static_cast<int>(text.size());
 }
 
 extern "C" int mexhost_setEndMode(int mode)
@@ -117,9 +178,13 @@ extern "C" int mexhost_setEndMode(int mode)
     return 1;
 }
 
-extern "C" int mexhost_call(MexFunction f, int nlhs, mxArray** plhs, int nrhs, const mxArray** prhs)
+extern "C" int mexhost_call(const char* name, MexFunction f, int nlhs, mxArray** plhs, int nrhs,
+                            const mxArray** prhs)
 {
+    host().functionName = name;
     host().lastError.clear();
+    host().lastErrorId.clear();
+    host().warnings.clear();
     mexhost_beginCall(endCall);
     const int ended = runModule(f, nlhs, plhs, nrhs, prhs);
     mexhost_finishCall(ended, plhs, static_cast<size_t>(nlhs > 1 ? nlhs : 1));
@@ -127,6 +192,10 @@ extern "C" int mexhost_call(MexFunction f, int nlhs, mxArray** plhs, int nrhs, c
 }
 
 extern "C" const char* mexhost_lastError(void) { return host().lastError.c_str(); }
+extern "C" const char* mexhost_lastErrorId(void) { return host().lastErrorId.c_str(); }
+extern "C" size_t mexhost_warningCount(void) { return host().warnings.size(); }
+extern "C" const char* mexhost_warningId(size_t i) { return host().warnings.at(i).id.c_str(); }
+extern "C" const char* mexhost_warningText(size_t i) { return host().warnings.at(i).text.c_str(); }
 extern "C" size_t mexhost_lastCallCreated(void) { return mexhost_createdInCall(); }
 extern "C" size_t mexhost_lastCallStray(void) { return mexhost_strayInCall(); }
 extern "C" const char* mexhost_console(void) { return host().console.c_str(); }

@@ -71,9 +71,17 @@ MEXHOST_API int mexhost_setEndMode(int mode);
 // error call, 0 when it returned.  Arrays the call created and did not hand
 // over through plhs[0 .. max(nlhs,1)) are destroyed, as a host reclaims
 // them; all of them when the call ended in an error.
-MEXHOST_API int mexhost_call(MexFunction f, int nlhs, mxArray** plhs, int nrhs, const mxArray** prhs);
-// The text of the last error, exactly as the module passed it.
+// `name` is what mexFunctionName gives during the call.
+MEXHOST_API int mexhost_call(const char* name, MexFunction f, int nlhs, mxArray** plhs, int nrhs,
+                             const mxArray** prhs);
+// The text of the last error, exactly as the module passed it (formatted),
+// and its identifier ("" from mexErrMsgTxt and from this host's own errors).
 MEXHOST_API const char* mexhost_lastError(void);
+MEXHOST_API const char* mexhost_lastErrorId(void);
+// The warnings of the last call, in order: identifier and formatted text.
+MEXHOST_API size_t mexhost_warningCount(void);
+MEXHOST_API const char* mexhost_warningId(size_t i);
+MEXHOST_API const char* mexhost_warningText(size_t i);
 // Arrays created during the last call, and those of them not handed over.
 MEXHOST_API size_t mexhost_lastCallCreated(void);
 MEXHOST_API size_t mexhost_lastCallStray(void);

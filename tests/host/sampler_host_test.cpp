@@ -7,11 +7,14 @@
 // module and can therefore replay.
 #include "host_support.h"
 
+#include "messages.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <stdexcept>
@@ -83,6 +86,9 @@ std::vector<FailedCall> failedCalls(const Sampler& s)
         // The spin buffer is held when this one fails.
         {"P1 of 3", 2, with(g, 3, column(3)), "Vector P1 is not the same dimension of W"},
         {"P1 of 1", 2, with(g, 3, column(1)), "Vector P1 is not the same dimension of W"},
+        // No warning of the count when the call fails.
+        {"P1 of 1, nsamples NaN", 2, with(with(g, 3, column(1)), 2, value(std::nan(""))),
+         "Vector P1 is not the same dimension of W"},
     };
     calls.insert(calls.end(), shapes.begin(), shapes.end());
     return calls;
@@ -182,8 +188,79 @@ TEST_P(SamplerModule, ASpinBufferThatCannotBeHadEndsTheCallWithInsufficientMemor
     const Outcome o = callShortOfMemory(module, 2, a.handles());
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.message, "Insufficient memory");
+    EXPECT_EQ(o.id, std::string("isingmex:") + sampler().name + ":outOfMemory");
     EXPECT_EQ(o.filledSlots, 0u);
     EXPECT_TRUE(o.guardsIntact);
+}
+
+bool sameBits(const Outcome& a, const Outcome& b, std::size_t slot, std::size_t count)
+{
+    return std::memcmp(a.data(slot), b.data(slot), count * sizeof(double)) == 0;
+}
+
+// NaN, +-Inf and counts whose truncation leaves the 32-bit range are read as
+// no repetition, with the results of a count of 0 to the bit, and a warning
+// under the count's identifier; counts in range warn of nothing.
+TEST_P(SamplerModule, ACountThatIsNoCountIsReadAsZeroAndWarnedOf)
+{
+    Plugin module{sampler().name};
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Count {
+        std::size_t slot;
+        const char* mnemonic;
+    };
+    std::vector<Count> counts = {{2, "nsamplesNotACount"}};
+    if (sampler().argumentCount == 5)
+        counts.push_back({4, "nsweepsNotACount"});
+    const std::size_t n = 3;
+    for (const Count& count : counts) {
+        auto base = good(sampler(), n);
+        base[0] = [] { return doubles(3, 3, {0, 0.5, -0.25, 0.5, 0, 1, -0.25, 1, 0}); };
+        base[2] = value(count.slot == 2 ? 0 : 40);
+        base[3] = [] { return doubles(3, 1, {0.3, 0.5, 0.8}); };
+        if (sampler().argumentCount == 5)
+            base[4] = value(0);
+        std::srand(3);
+        const Arguments zeroArgs = make(base);
+        const Outcome zero = call(module, 2, zeroArgs.handles());
+        ASSERT_FALSE(zero.ended) << zero.message;
+        EXPECT_TRUE(zero.warnings.empty());
+        for (double v : {std::nan(""), inf, -inf, 1e12, -2147483649.0, 2147483648.0}) {
+            SCOPED_TRACE(testing::Message() << count.mnemonic << " " << v);
+            std::srand(3);
+            const Arguments a = make(with(base, count.slot, value(v)));
+            const Outcome o = call(module, 2, a.handles());
+            ASSERT_FALSE(o.ended) << o.message;
+            ASSERT_EQ(o.warnings.size(), 1u);
+            EXPECT_EQ(o.warnings[0].id, std::string("isingmex:") + sampler().name + ":" + count.mnemonic);
+            EXPECT_EQ(o.warnings[0].id, listedWarningId(module, count.mnemonic));
+            EXPECT_TRUE(sameBits(o, zero, 0, n * n) && sameBits(o, zero, 1, n));
+        }
+        for (double v : {0.0, -3.0, 0.9, -2147483648.9}) {
+            SCOPED_TRACE(testing::Message() << count.mnemonic << " " << v);
+            const Arguments a = make(with(base, count.slot, value(v)));
+            const Outcome o = call(module, 2, a.handles());
+            ASSERT_FALSE(o.ended) << o.message;
+            EXPECT_TRUE(o.warnings.empty());
+        }
+    }
+    EXPECT_EQ(std::string(ising::nsamplesNotACount.text),
+              "nsamples is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions");
+}
+
+// Two counts that are no counts: two warnings, in the order of the arguments.
+TEST(BrimmowCounts, EachCountIsWarnedOfInTurn)
+{
+    Plugin module{brimmow.name};
+    const double nan = std::nan("");
+    const Arguments a = make({square(2), column(2), value(nan), column(2), value(-1e300)});
+    const Outcome o = call(module, 2, a.handles());
+    ASSERT_FALSE(o.ended) << o.message;
+    ASSERT_EQ(o.warnings.size(), 2u);
+    EXPECT_EQ(o.warnings[0].id, "isingmex:brimmow:nsamplesNotACount");
+    EXPECT_EQ(o.warnings[0].text, ising::nsamplesNotACount.text);
+    EXPECT_EQ(o.warnings[1].id, "isingmex:brimmow:nsweepsNotACount");
+    EXPECT_EQ(o.warnings[1].text, ising::nsweepsNotACount.text);
 }
 
 // brimmow with n spins, no coupling, no sweep and one chain returns its

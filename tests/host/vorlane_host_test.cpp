@@ -116,6 +116,7 @@ TEST_P(VorlaneHost, ASpinBufferThatCannotBeHadEndsTheCallWithInsufficientMemory)
         const Outcome o = callShortOfMemory(vorlane, nlhs, a.handles());
         EXPECT_TRUE(o.ended);
         EXPECT_EQ(o.message, "Insufficient memory");
+        EXPECT_EQ(o.id, "isingmex:vorlane:outOfMemory");
         EXPECT_EQ(o.filledSlots, 0u);
         EXPECT_TRUE(o.guardsIntact);
     }
@@ -146,6 +147,7 @@ TEST(VorlaneHostEndsCreation, TheSpinBufferIsFreedAndNothingIsLeft)
         const Outcome o = call(vorlane, r.nlhs, a.handles());
         EXPECT_TRUE(o.ended);
         EXPECT_EQ(o.message, "Out of memory while creating an array");
+        EXPECT_EQ(o.id, "");  // the host's own error, not one of ours
         EXPECT_EQ(o.created, static_cast<std::size_t>(r.successes));
         EXPECT_EQ(mexhost_liveArrays(), liveBefore);
     }

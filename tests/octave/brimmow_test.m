@@ -59,6 +59,7 @@
 %! assert (all (isnan ([DW(:); Db])));
 %! [DW, Db] = brimmow (eye (2), [0 0], -3, [0.5 0.5], 4);
 %! assert (all ([DW(:); Db] == 0) && all (signbit ([DW(:); Db])));
+%! warning ("off", "isingmex:brimmow:nsamplesNotACount", "local");
 %! [DW, Db] = brimmow (eye (2), [0 0], NaN, [0.5 0.5], 4);
 %! assert (all (isnan ([DW(:); Db])));
 %! [DW, Db] = brimmow (zeros (2), [0 0], 3.7, [1.5 1.5], 0);

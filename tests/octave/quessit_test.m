@@ -48,8 +48,9 @@
 %! endfor
 
 ## No sample below one: 0/0 everywhere; a count that does not fit a 32-bit
-## integer draws nothing too.
+## integer draws nothing too (and warns: messages_test.m).
 %!test
+%! warning ("off", "isingmex:quessit:nsamplesNotACount", "local");
 %! for N = [0 0.9 -0.5 -3 NaN Inf -Inf 2^31 -2^40]
 %!   c_rand ("seed", 5);
 %!   first = c_rand ("draw", 1);

@@ -3,8 +3,9 @@
  * modules).  Written from what the plug-ins rely on: arrays of real
  * doubles with their row and column counts, result creation (doubles,
  * strings, a struct of fields), option names read as text, the error
- * call that does not return, and console output; plus the class queries
- * the gateways make before they read an argument as doubles.
+ * calls that do not return, warnings, the called function's name and
+ * console output; plus the class queries the gateways make before they
+ * read an argument as doubles.
  *
  * The host side defines MEX_HOST_API to export these functions; a module
  * sees plain declarations and imports them by name. */
@@ -51,9 +52,14 @@ MEX_HOST_API mxArray* mxCreateString(const char* text);
 MEX_HOST_API mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** names);
 MEX_HOST_API void mxSetField(mxArray* s, mwIndex index, const char* name, mxArray* value);
 
-/* libmex: errors and console output. */
+/* libmex: errors, warnings and console output.  An identifier is
+ * "component:mnemonic" (more parts allowed); the texts are printf formats. */
 MEX_HOST_API void mexErrMsgTxt(const char* text);
+MEX_HOST_API void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
+MEX_HOST_API void mexWarnMsgIdAndTxt(const char* identifier, const char* format, ...);
 MEX_HOST_API int mexPrintf(const char* format, ...);
+/* The name the running call's function was called by. */
+MEX_HOST_API const char* mexFunctionName(void);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,126 @@
+// Every message the plug-ins give the host, with its mnemonic: the last
+// part of its identifier isingmex:NAME:MNEMONIC, NAME the plug-in as the
+// host calls it (vorlane, quessit, ...).  An error is raised by its text
+// alone (gateway::fail finds the mnemonic here), so a check reads as the
+// sentence it reports; a warning is raised by its entry, since a warning's
+// text may carry figures of the call.
+//
+// The README's table of messages lists the same pairs, and the tests hold
+// the two to each other and to the gateways' texts: a message added to a
+// gateway belongs here, under a mnemonic of its own unless it reports the
+// same condition as one already here (each plug-in's own usage text is its
+// argumentCount).
+//
+// Host-free: plain text and no allocation.  A host may leave a call by a
+// jump that runs no destructor, so an identifier is built in place, on the
+// stack of the call that raises it.
+#ifndef ISING_CORE_MESSAGES_H
+#define ISING_CORE_MESSAGES_H
+
+#include "thread_policy.h"
+
+#include <cstddef>
+
+namespace ising {
+
+struct ListedMessage {
+    const char* mnemonic;
+    const char* text;
+};
+
+// The first part of every identifier.
+constexpr const char* messageComponent = "isingmex";
+
+// The mnemonic of an error whose text is not listed below.  No plug-in
+// should ever raise it; the tests fail when one does.
+constexpr const char* unlistedMnemonic = "error";
+
+// The errors, in the order the checks run.
+constexpr ListedMessage errorMessages[] = {
+    {"argumentCount", "Usage: vorlane(W,b);"},
+    {"resultCount", "Usage: logZ = vorlane(W,b);\n   [logZ table] = vorlane(W,b);\n   [logZ DW Db] = vorlane(W,b);"},
+    {"argumentCount", "Usage: isingexact(W,b); or isingexact(W,b,'Slice',[k m]);"},
+    {"resultCount",
+     "Usage: logZ = isingexact(W,b);\n   [logZ DW Db] = isingexact(W,b);\n   part = isingexact(W,b,'Slice',[k m]);"},
+    {"argumentCount", "Four input arguments expected"},
+    {"argumentCount", "Five input arguments expected"},
+    {"resultCount", "Two output argument expected"},
+    {"wNotRealDouble", "Matrix W must be a real double array"},
+    {"bNotRealDouble", "Vector b must be a real double array"},
+    {"nsamplesNotReal", "nsamples must be a real number"},
+    {"p1NotRealDouble", "Vector P1 must be a real double array"},
+    {"nsweepsNotReal", "nsweeps must be a real number"},
+    {"notSliceOption", "The third argument must be the option name 'Slice'"},
+    {"badSlice", "Slice must be [k m]: whole numbers with 1 <= k <= m"},
+    {"resultCount", "A slice has one result: part = isingexact(W,b,'Slice',[k m]);"},
+    {"notSquare", "Matrix W is not square"},
+    {"bNotMatchingW", "Vector b is not the same dimension of W"},
+    {"tableTooLarge", "Too many spins for the table: n must be at most 30"},
+    {"outOfMemory", "Insufficient memory"},
+    {"p1NotMatchingW", "Vector P1 is not the same dimension of W"},
+    {"badThreadLimit", badThreadLimitMessage},
+    {"interrupted", "Interrupted"},
+};
+
+// The warnings.  A count that is no count at all is read as zero
+// repetitions, as the samplers' counting rule says; the results are right
+// for that reading but rarely what the caller meant.
+constexpr ListedMessage nsamplesNotACount = {
+    "nsamplesNotACount", "nsamples is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions"};
+constexpr ListedMessage nsweepsNotACount = {
+    "nsweepsNotACount", "nsweeps is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions"};
+
+constexpr ListedMessage warningMessages[] = {nsamplesNotACount, nsweepsNotACount};
+
+// A plain format that shows a text as it is: a listed text is never read
+// as a format of its own.
+constexpr const char* verbatimFormat = "%s";
+
+inline bool sameText(const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// The mnemonic listed for an error's text, or unlistedMnemonic.
+inline const char* errorMnemonic(const char* text)
+{
+    for (const ListedMessage& m : errorMessages)
+        if (sameText(m.text, text))
+            return m.mnemonic;
+    return unlistedMnemonic;
+}
+
+// An identifier isingmex:NAME:MNEMONIC, held in place.  A part that does not
+// fit is cut short: host function names are at most 63 characters, so only
+// a broken host name could be.
+class MessageIdentifier {
+public:
+    MessageIdentifier(const char* name, const char* mnemonic)
+    {
+        append(messageComponent);
+        append(":");
+        append(name != nullptr ? name : "");
+        append(":");
+        append(mnemonic);
+    }
+    const char* text() const { return text_; }
+
+private:
+    static constexpr std::size_t capacity = 160;
+    void append(const char* part)
+    {
+        while (*part != '\0' && length_ + 1 < capacity)
+            text_[length_++] = *part++;
+        text_[length_] = '\0';
+    }
+    char text_[capacity] = {};
+    std::size_t length_ = 0;
+};
+
+}  // namespace ising
+
+#endif

@@ -1,0 +1,188 @@
+## The identifiers and texts of every message, from one table of calls that
+## is held to the README's Messages tables: each call gives its
+## isingmex:NAME:MNEMONIC and its text, each ticked cell of the README's
+## tables is made by a call, and each call's pair is in the README.  (The
+## README and core/messages.h are held to each other by the host tests.)
+
+%!shared errors, warns, hostonly
+%! ## plug-in, call, mnemonic, message after "NAME: "
+%! errors = {
+%!   "vorlane", "vorlane ()", "argumentCount", "Usage: vorlane(W,b);"
+%!   "vorlane", "[a, b, c, d] = vorlane (1, 1)", "resultCount", ...
+%!     "Usage: logZ = vorlane(W,b);\n   [logZ table] = vorlane(W,b);\n   [logZ DW Db] = vorlane(W,b);"
+%!   "vorlane", "vorlane (int32 (1), 1)", "wNotRealDouble", "Matrix W must be a real double array"
+%!   "vorlane", "vorlane (1, {1})", "bNotRealDouble", "Vector b must be a real double array"
+%!   "vorlane", "vorlane (ones (2, 3), 1)", "notSquare", "Matrix W is not square"
+%!   "vorlane", "vorlane (eye (2), 1)", "bNotMatchingW", "Vector b is not the same dimension of W"
+%!   "vorlane", "[z, t] = vorlane (zeros (31), zeros (31, 1))", "tableTooLarge", ...
+%!     "Too many spins for the table: n must be at most 30"
+%!   "quessit", "[a, b] = quessit (1, 1, 1)", "argumentCount", "Four input arguments expected"
+%!   "quessit", "a = quessit (1, 1, 1, 1)", "resultCount", "Two output argument expected"
+%!   "quessit", "[a, b] = quessit (single (1), 1, 1, 1)", "wNotRealDouble", "Matrix W must be a real double array"
+%!   "quessit", "[a, b] = quessit (1, 1i, 1, 1)", "bNotRealDouble", "Vector b must be a real double array"
+%!   "quessit", "[a, b] = quessit (1, 1, [], 1)", "nsamplesNotReal", "nsamples must be a real number"
+%!   "quessit", "[a, b] = quessit (1, 1, 1, true)", "p1NotRealDouble", "Vector P1 must be a real double array"
+%!   "quessit", "[a, b] = quessit (ones (1, 2), 1, 1, 1)", "notSquare", "Matrix W is not square"
+%!   "quessit", "[a, b] = quessit (eye (2), 1, 1, [1 1])", "bNotMatchingW", "Vector b is not the same dimension of W"
+%!   "quessit", "[a, b] = quessit (eye (2), [1 1], NaN, 1)", "p1NotMatchingW", "Vector P1 is not the same dimension of W"
+%!   "brimmow", "[a, b] = brimmow (1, 1, 1, 1)", "argumentCount", "Five input arguments expected"
+%!   "brimmow", "[a, b, c] = brimmow (1, 1, 1, 1, 1)", "resultCount", "Two output argument expected"
+%!   "brimmow", "[a, b] = brimmow (sparse (1), 1, 1, 1, 1)", "wNotRealDouble", "Matrix W must be a real double array"
+%!   "brimmow", "[a, b] = brimmow (1, int8 (1), 1, 1, 1)", "bNotRealDouble", "Vector b must be a real double array"
+%!   "brimmow", "[a, b] = brimmow (1, 1, 'n', 1, 1)", "nsamplesNotReal", "nsamples must be a real number"
+%!   "brimmow", "[a, b] = brimmow (1, 1, 1, {1}, 1)", "p1NotRealDouble", "Vector P1 must be a real double array"
+%!   "brimmow", "[a, b] = brimmow (1, 1, 1, 1, 1i)", "nsweepsNotReal", "nsweeps must be a real number"
+%!   "brimmow", "[a, b] = brimmow (ones (2, 1), 1, 1, 1, 1)", "notSquare", "Matrix W is not square"
+%!   "brimmow", "[a, b] = brimmow (eye (2), 1, 1, [1 1], 1)", "bNotMatchingW", "Vector b is not the same dimension of W"
+%!   "brimmow", "[a, b] = brimmow (eye (2), [1 1], Inf, 1, NaN)", "p1NotMatchingW", "Vector P1 is not the same dimension of W"
+%!   "isingexact", "isingexact (1)", "argumentCount", "Usage: isingexact(W,b); or isingexact(W,b,'Slice',[k m]);"
+%!   "isingexact", "[a, b] = isingexact (1, 1)", "resultCount", ...
+%!     "Usage: logZ = isingexact(W,b);\n   [logZ DW Db] = isingexact(W,b);\n   part = isingexact(W,b,'Slice',[k m]);"
+%!   "isingexact", "isingexact (int8 (1), 1)", "wNotRealDouble", "Matrix W must be a real double array"
+%!   "isingexact", "isingexact (1, single (1))", "bNotRealDouble", "Vector b must be a real double array"
+%!   "isingexact", "isingexact (1, 1, 'Parts', [1 2])", "notSliceOption", "The third argument must be the option name 'Slice'"
+%!   "isingexact", "isingexact (1, 1, 'Slice', [3 2])", "badSlice", "Slice must be [k m]: whole numbers with 1 <= k <= m"
+%!   "isingexact", "[a, b, c] = isingexact (1, 1, 'Slice', [1 2])", "resultCount", ...
+%!     "A slice has one result: part = isingexact(W,b,'Slice',[k m]);"
+%!   "isingexact", "isingexact (ones (2, 3), 1)", "notSquare", "Matrix W is not square"
+%!   "isingexact", "isingexact (eye (2), 1)", "bNotMatchingW", "Vector b is not the same dimension of W"
+%!   "isingexact", "isingexact (zeros (130), zeros (130, 1))", "outOfMemory", "Insufficient memory"
+%!   "isingexact", "unwind_protect, setenv ('ISINGMEX_THREADS', 'x'); isingexact (1, 1); unwind_protect_cleanup, unsetenv ('ISINGMEX_THREADS'); end_unwind_protect", ...
+%!     "badThreadLimit", "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)"
+%! };
+%! ## plug-in, call with the count N, mnemonic, warning after "NAME: "
+%! warns = {
+%!   "quessit", "[DW, Db] = quessit (W, b, N, P1);", "nsamplesNotACount", ...
+%!     "nsamples is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions"
+%!   "brimmow", "[DW, Db] = brimmow (W, b, N, P1, 3);", "nsamplesNotACount", ...
+%!     "nsamples is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions"
+%!   "brimmow", "[DW, Db] = brimmow (W, b, 9, P1, N);", "nsweepsNotACount", ...
+%!     "nsweeps is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions"
+%! };
+%! ## What no call from Octave can make: the host tests show the first, and
+%! ## Octave ends an interrupted call its own way.
+%! hostonly = {"outOfMemory", "interrupted"};
+
+%!test
+%! for i = 1:rows (errors)
+%!   [name, code, mnemonic, text] = errors{i,:};
+%!   try
+%!     eval (code);
+%!     error ("no error from %s", code);
+%!   catch err
+%!     assert (err.identifier, ["isingmex:" name ":" mnemonic], code);
+%!     assert (err.message, [name ": " text], code);
+%!   end_try_catch
+%! endfor
+
+## A count that is no count: the call warns under its identifier and keeps
+## the results of a count of 0, bit for bit; warning ("off", id) silences
+## it, and as an error it ends the call.
+%!test
+%! W = [0 0.5 -0.25; 0.5 0 1; -0.25 1 0];  b = [0.1; -0.2; 0.3];  P1 = [0.3 0.5 0.8];
+%! state = warning ();
+%! warning ("on", "quiet");   # recorded by lastwarn, not shown
+%! unwind_protect
+%!   for i = 1:rows (warns)
+%!     [name, code, mnemonic, text] = warns{i,:};
+%!     id = ["isingmex:" name ":" mnemonic];
+%!     N = 0;
+%!     c_rand ("seed", i);
+%!     eval (code);
+%!     zero = {DW, Db};
+%!     for N = [NaN -NaN Inf -Inf 1e12 -1e12 2^31]
+%!       lastwarn ("", "");
+%!       warning ("on", id);
+%!       c_rand ("seed", i);
+%!       eval (code);
+%!       [msg, msgid] = lastwarn ();
+%!       assert ({msgid, msg}, {id, [name ": " text]}, code);
+%!       assert (same_bits (DW, zero{1}) && same_bits (Db, zero{2}), "%s N = %g", code, N);
+%!       warning ("off", id);
+%!       lastwarn ("", "");
+%!       c_rand ("seed", i);
+%!       eval (code);
+%!       assert (lastwarn (), "");
+%!       assert (same_bits (DW, zero{1}) && same_bits (Db, zero{2}), "%s N = %g", code, N);
+%!       warning ("error", id);
+%!       try
+%!         eval (code);
+%!         error ("no error from %s", code);
+%!       catch err
+%!         assert ({err.identifier, err.message}, {id, [name ": " text]}, code);
+%!       end_try_catch
+%!     endfor
+%!     ## Counts in range warn of nothing.
+%!     warning ("on", id);
+%!     for N = [0 -3 0.9 -2^31]
+%!       lastwarn ("", "");
+%!       eval (code);
+%!       assert (lastwarn (), "");
+%!     endfor
+%!   endfor
+%! unwind_protect_cleanup
+%!   warning (state);
+%! end_unwind_protect
+
+## Each plug-in's help lists its errors' mnemonics beside their texts (a
+## long text may go on over the next lines) and names the identifiers of
+## its warnings.
+%!test
+%! flat = @(s) regexprep (s, '\s+', " ");
+%! for i = 1:rows (errors)
+%!   [name, ~, mnemonic, text] = errors{i,:};
+%!   listed = [mnemonic " " flat(strsplit (text, "\n"){1})];
+%!   assert (! isempty (strfind (flat (help (name)), listed)), "help %s: %s", name, mnemonic);
+%! endfor
+%! for i = 1:rows (warns)
+%!   [name, ~, mnemonic] = warns{i,:};
+%!   assert (! isempty (strfind (help (name), ["isingmex:" name ":" mnemonic])), "help %s: %s", name, mnemonic);
+%! endfor
+
+## The README's tables against the calls above.
+%!test
+%! lines = strsplit (fileread (fullfile (source_root (), "README.md")), "\n");
+%! first = @(s) strsplit (s, "\n"){1};
+%! tables = struct ("error", {{}}, "warning", {{}});
+%! section = false;
+%! kind = "";
+%! for k = 1:numel (lines)
+%!   line = lines{k};
+%!   if (strncmp (line, "## ", 3))
+%!     section = strcmp (line, "## Messages");
+%!   endif
+%!   if (! section || ! strncmp (line, "|", 1))
+%!     continue;
+%!   endif
+%!   cells = strtrim (strsplit (line, "|"))(2:end-1);
+%!   if (strcmp (cells{1}, "mnemonic"))
+%!     kind = cells{2};
+%!     plugins = cells(3:end-1);
+%!     assert (isequal (sort (plugins), sort (plugin_names ())), "the plug-ins of the %s table", kind);
+%!   elseif (any (cells{1} == "`"))
+%!     code = regexp (cells(1:2), "`([^`]*)`", "tokens", "once");
+%!     tables.(kind)(end+1,:) = {code{1}{1}, code{2}{1}, plugins(strcmp (cells(3:end-1), "✓"))};
+%!   endif
+%! endfor
+%! assert (rows (tables.error) > 0 && rows (tables.warning) > 0);
+%! for t = {{"error", errors}, {"warning", warns}}
+%!   [kind, calls] = t{1}{:};
+%!   table = tables.(kind);
+%!   ## Each call's mnemonic and text, ticked for its plug-in.
+%!   for i = 1:rows (calls)
+%!     row = strcmp (table(:,1), calls{i,3}) & strcmp (table(:,2), first (calls{i,4}));
+%!     assert (any (row), "%s: %s not in the README", calls{i,1}, calls{i,3});
+%!     assert (any (strcmp (table{find (row, 1), 3}, calls{i,1})), "%s: %s not ticked", calls{i,1}, calls{i,3});
+%!   endfor
+%!   ## Each ticked cell made by a call.
+%!   for r = 1:rows (table)
+%!     if (any (strcmp (table{r,1}, hostonly)))
+%!       continue;
+%!     endif
+%!     for name = table{r,3}
+%!       made = strcmp (calls(:,1), name{1}) & strcmp (calls(:,3), table{r,1}) ...
+%!              & strcmp (cellfun (first, calls(:,4), "uniformoutput", false), table{r,2});
+%!       assert (any (made), "no call makes %s of %s", table{r,1}, name{1});
+%!     endfor
+%!   endfor
+%! endfor
