@@ -31,8 +31,8 @@ function plot_benchmarks (cppcsv, octavecsv, pngfile, splitcsv)
   xlabel ("n (spins)");
   ylabel ("time per state (ns)");
   title ("logZ: time per state (one thread but isingexact)");
-  ylim ([1e-3 1e5]);
-  legend ("location", "northwest");
+  ylim ([1e-3 1e8]);
+  legend ("location", "northeast");
   grid on;
   print (h, pngfile, "-dpng", "-r110");
   close (h);

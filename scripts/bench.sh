@@ -63,6 +63,7 @@ octave=(octave-cli -q -H --no-window-system --path "$build/plugins" --path "$roo
   "$build/split_bench" --rounds "$(( repeats < 3 ? repeats : 3 ))" --csv "$results/split_sweep.csv" \
     | tee "$results/split_bench.csv"
   "$build/split_bench" --single 40 | tee "$results/split_n40.csv"
+  "$build/split_bench" --single 40 --logz | tail -n 1 | tee -a "$results/split_n40.csv"
 )
 echo
 "${octave[@]}" --eval "plot_benchmarks('$results/exact_bench.csv', '$results/octave_bench.csv', '$results/benchmarks.png', '$results/split_sweep.csv')"
@@ -74,5 +75,6 @@ if [ "$record" = yes ]; then
   cp "$results/benchmarks.png" "$root/doc/benchmarks.png"
   cp "$results/sampler_bench.txt" "$root/doc/benchmarks_samplers.txt"
   cat "$results/split_bench.csv" "$results/split_n40.csv" > "$root/doc/benchmarks_isingexact.csv"
+  cp "$results/split_sweep.csv" "$root/doc/benchmarks_isingexact_sweep.csv"
   echo "Recorded in $root/doc"
 fi

@@ -47,8 +47,8 @@ function varargout = isingexact(varargin)
 %       n = 36: 0.4 GiB           n = 44: 4.2 GiB
 %       n = 38: 0.7 GiB           n = 46: 8.2 GiB / 16 GiB
 %     Each further spin doubles the time; on the 15 CPUs of our benchmark
-%     machine n = 36 takes about 1 s for logZ and 2-3 s with the
-%     derivatives, n = 40 about 40 s with the derivatives.
+%     machine n = 36 takes about 0.6 s for logZ and 2 s with the
+%     derivatives, n = 40 about 9 s and 32 s.
 %
 %   Threads and interrupts
 %     The BLAS uses its own threads (OpenBLAS: OPENBLAS_NUM_THREADS); the
