@@ -57,13 +57,17 @@ function varargout = isingexact(varargin)
 %     stops a call between slabs.
 %
 %   Slices on a cluster
-%     Slurm job array (one task per slice, then one merge):
+%     Slurm job array (one task per slice, then one merge), e.g.
+%     sbatch --array=1-16 --wrap "octave-cli -q --eval slice_job" with
+%     slice_job.m (W and b loaded from a file of the model) holding:
 %       k = str2double(getenv('SLURM_ARRAY_TASK_ID'));   % --array=1-16
 %       part = isingexact(W, b, 'Slice', [k 16]);
 %       save(sprintf('part%02d.mat', k), 'part');
 %     and, once all have finished:
 %       parts = cell(1, 16);
-%       for k = 1:16, parts{k} = load(sprintf('part%02d.mat', k)).part; end
+%       for k = 1:16
+%         s = load(sprintf('part%02d.mat', k));  parts{k} = s.part;
+%       end
 %       [logZ, DW, Db] = isingexact_merge(parts);
 %     MATLAB parfor:
 %       parts = cell(1, m);
