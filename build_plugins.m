@@ -86,8 +86,8 @@ end
 
 function buildWithOctave(name, sources, includes, outdir, exportMap, blas)
 % mkoctfile reads its compiler flags from the environment: set them for
-% this build only.  Its default -fopenmp is dropped: the plug-ins start no
-% threads.
+% this build only.  Its default -fopenmp is dropped: the plug-ins use no
+% OpenMP (the threads they start are their own).
 flags = '-O2 -std=c++17 -ffp-contract=off -fvisibility=hidden -fvisibility-inlines-hidden';
 extra = strtrim(strrep(mkoctfile('-p', 'XTRA_CXXFLAGS'), '-fopenmp', ''));
 restore = {setFlag('CXXFLAGS', flags), setFlag('XTRA_CXXFLAGS', extra)}; %#ok<NASGU>
