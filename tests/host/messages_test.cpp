@@ -21,7 +21,7 @@ namespace {
 
 using Listed = std::vector<std::pair<std::string, std::string>>;  // mnemonic, text
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+[[maybe_unused]] std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 template <typename Range>
 Listed listed(const Range& messages)
