@@ -1,7 +1,7 @@
 function outdir = build_plugins(outdir)
 %BUILD_PLUGINS Compile the isingmex plug-ins with this host's own mex command.
 %
-%   BUILD_PLUGINS compiles vorlane, quessit and brimmow into the folder
+%   BUILD_PLUGINS compiles vorlane, quessit, brimmow and isingexact into the folder
 %   build/mex of the source tree, copies their help files and Contents.m
 %   beside them and prints where they went.  It can be run from any
 %   working folder, in GNU Octave (through mkoctfile --mex) or in MATLAB
@@ -20,11 +20,16 @@ function outdir = build_plugins(outdir)
 %   fast-math: a plug-in built here gives the same bits as one built by
 %   the CMake build.
 %
-%   See also VORLANE, QUESSIT, BRIMMOW.
+%   isingexact is linked with the host's BLAS (Octave: the BLAS_LIBS of
+%   mkoctfile; MATLAB: -lmwblas).
+%
+%   See also VORLANE, QUESSIT, BRIMMOW, ISINGEXACT.
 
 root = fileparts(mfilename('fullpath'));
 
 plugins = findPlugins(root);
+% Plug-ins whose products run in the host's BLAS.
+usesBlas = {'isingexact'};
 contents = fullfile(root, 'core', 'Contents.m');
 exportMap = fullfile(root, 'core', 'mex_exports.map');
 
@@ -45,12 +50,16 @@ for i = 1:numel(plugins)
   sources = [sourcesIn(plugins(i).folder), sourcesIn(fullfile(root, 'core'))];
   includes = {['-I' plugins(i).folder], ['-I' fullfile(root, 'core')]};
   clear(name);  % a loaded module must not be overwritten under the host
+  blas = any(strcmp(name, usesBlas));
   if isOctave
-    buildWithOctave(name, sources, includes, outdir, exportMap);
+    buildWithOctave(name, sources, includes, outdir, exportMap, blas);
   else
-    buildWithMatlab(name, sources, includes, outdir);
+    buildWithMatlab(name, sources, includes, outdir, blas);
   end
-  copyHelp(fullfile(plugins(i).folder, [name '.m']), outdir);
+  % Its help NAME.m and any plain M functions of the folder go beside it.
+  for mfile = dir(fullfile(plugins(i).folder, '*.m'))'
+    copyHelp(fullfile(plugins(i).folder, mfile.name), outdir);
+  end
 end
 copyHelp(contents, outdir);
 
@@ -63,7 +72,8 @@ end
 
 function plugins = findPlugins(root)
 % A plug-in is its folder: the gateway FOLDER/NAME_mex.cpp, its help
-% FOLDER/NAME.m, and its sources FOLDER/*.cpp, compiled with core/*.cpp.
+% FOLDER/NAME.m (and any other M functions of the folder), and its sources
+% FOLDER/*.cpp, compiled with core/*.cpp.
 gateways = dir(fullfile(root, '*', '*_mex.cpp'));
 plugins = struct('name', regexprep({gateways.name}, '_mex\.cpp$', ''), ...
                  'folder', {gateways.folder});
@@ -74,7 +84,7 @@ listing = dir(fullfile(folder, '*.cpp'));
 files = fullfile(folder, {listing.name});
 end
 
-function buildWithOctave(name, sources, includes, outdir, exportMap)
+function buildWithOctave(name, sources, includes, outdir, exportMap, blas)
 % mkoctfile reads its compiler flags from the environment: set them for
 % this build only.  Its default -fopenmp is dropped: the plug-ins start their
 % own threads, not OpenMP's.
@@ -86,6 +96,10 @@ if isunix() && ~ismac()
   % Octave opens modules with global symbols: bind each plug-in to its own
   % code and export mexFunction alone.
   link = {'-Wl,-Bsymbolic', ['-Wl,--version-script=' exportMap]};
+end
+if blas
+  % The BLAS Octave itself is linked with, as mkoctfile names it.
+  link = [link, strsplit(strtrim(mkoctfile('-p', 'BLAS_LIBS')))];
 end
 % The AVX2 kernels alone are compiled for AVX2 and FMA, on x86 only, into
 % objects of their own; the plug-ins enter them only on processors that
@@ -116,7 +130,7 @@ end
 fprintf('  %-8s %s\n', name, target);
 end
 
-function buildWithMatlab(name, sources, includes, outdir)
+function buildWithMatlab(name, sources, includes, outdir, blas)
 % Untested: MATLAB is not available where this project is developed.  The
 % flags follow the documented form VAR='$VAR more' of mex, which appends to
 % the selected compiler's defaults.  -R2017b is the separate-complex API
@@ -136,6 +150,10 @@ else
     % mex already exports mexFunction alone through its own version script.
     options = [options, {'LDFLAGS=$LDFLAGS -Wl,-Bsymbolic'}];
   end
+end
+if blas
+  % MATLAB's own BLAS, whose integers are 64-bit.
+  options = [options, {'-DISING_BLAS_ILP64', '-lmwblas'}];
 end
 mex(options{:}, includes{:}, sources{:});
 fprintf('  %-8s %s\n', name, fullfile(outdir, [name '.' mexext()]));

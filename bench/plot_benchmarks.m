@@ -1,11 +1,12 @@
-## plot_benchmarks (cppcsv, octavecsv, threadcsv, pngfile)
+## plot_benchmarks (cppcsv, octavecsv, threadcsv, pngfile, splitcsv)
 ## Time per state against n, on a log scale: of logZ, the plain pass and the
 ## fast kernel on one thread (from exact_bench), the vorlane plug-in and the
 ## vectorised enumeration (from octave_bench), the exp floor, and the kernel
 ## on every CPU; of the derivatives, the kernel on one thread and on every
-## CPU (from exact_bench --threads-sweep).  Headless: gnuplot draws into the
-## PNG file.
-function plot_benchmarks (cppcsv, octavecsv, threadcsv, pngfile)
+## CPU (from exact_bench --threads-sweep); and when SPLITCSV is given,
+## isingexact's core on every CPU (from split_bench).  Headless: gnuplot
+## draws into the PNG file.
+function plot_benchmarks (cppcsv, octavecsv, threadcsv, pngfile, splitcsv)
   warning ("off", "Octave:gnuplot-graphics");
   graphics_toolkit ("gnuplot");
   cpp = read_rows (cppcsv);
@@ -22,7 +23,10 @@ function plot_benchmarks (cppcsv, octavecsv, threadcsv, pngfile)
             thr, "logZ by n", "all threads", sprintf("%s kernel, every CPU", kernel);
             thr, "[logZ DW Db] by n", "1 thread", "[logZ DW Db], one thread";
             thr, "[logZ DW Db] by n", "all threads", "[logZ DW Db], every CPU"};
-  styles = {"-o", "-s", "-^", "-d", "--", "-s", "-x", "-x"};
+  styles = {"-o", "-s", "-^", "-d", "--", "-s", "-x", "-x", "-*"};
+  if (nargin > 4)
+    series(end+1, :) = {read_rows(splitcsv), "logZ by n", "isingexact", "isingexact, every CPU (BLAS)"};
+  endif
   hold on;
   for i = 1:rows (series)
     [n, ns] = pick (series{i,1}, series{i,2}, series{i,3});
@@ -32,9 +36,8 @@ function plot_benchmarks (cppcsv, octavecsv, threadcsv, pngfile)
   set (gca, "yscale", "log");
   xlabel ("n (spins)");
   ylabel ("time per state (ns)");
-  title ("vorlane: time per state, one thread and every CPU");
-  ylim ([0.5 1e5]);
-  legend ("location", "northwest");
+  title ("logZ and [logZ DW Db]: time per state");
+  legend ("location", "eastoutside");
   grid on;
   print (h, pngfile, "-dpng", "-r110");
   close (h);

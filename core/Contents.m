@@ -7,6 +7,8 @@
 %   vorlane - Exact log partition function, state table or derivatives (n up to about 25).
 %   quessit - Importance-sampling estimates of the derivatives of log Z.
 %   brimmow - Gibbs-sampling estimates of the derivatives of log Z.
+%   isingexact - Exact log Z and derivatives by matrix products (n up to 40 and beyond).
+%   isingexact_merge - Merge the slices of an isingexact computation.
 %
 % Building
 %   build_plugins (in the source tree) compiles the plug-ins into a folder

@@ -98,6 +98,26 @@ inline double realScalar(const mxArray* a, const char* wrongClass)
     return mxGetScalar(a);
 }
 
+// True when `a` is a character row spelling `name`, letters in any case
+// (option names, as MATLAB matches them).
+inline bool optionNameIs(const mxArray* a, const char* name)
+{
+    if (!mxIsChar(a) || mxGetM(a) != 1)
+        return false;
+    char text[32];
+    if (mxGetString(a, text, sizeof text) != 0)
+        return false;
+    std::size_t i = 0;
+    for (; name[i] != '\0'; ++i) {
+        const char c = text[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        const char want = (name[i] >= 'A' && name[i] <= 'Z') ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+        if (lower != want)
+            return false;
+    }
+    return text[i] == '\0';
+}
+
 inline std::size_t rowCount(const mxArray* a) { return mxGetM(a); }
 inline std::size_t columnCount(const mxArray* a) { return mxGetN(a); }
 inline std::size_t elementCount(const mxArray* a) { return mxGetM(a) * mxGetN(a); }

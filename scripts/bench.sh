@@ -4,9 +4,12 @@
 # and logZ for n = 12..26), then from Octave the vorlane plug-in next to a
 # vectorised Octave enumeration, then the dispatched kernel on one thread,
 # two and every usable CPU (the three forms at n = 26, with the serial floor
-# of logZ; logZ and the derivatives by n), then a log-scale plot of time
-# per state; and of the two samplers: their plain code and fast kernels side by side
-# (quessit at n = 100 and 500, brimmow at n = 100).
+# of logZ; logZ and the derivatives by n); of the two samplers: their plain
+# code and fast kernels side by side (quessit at n = 100 and 500, brimmow at
+# n = 100); and isingexact's core on every CPU with the system's BLAS: its
+# dgemm floor, logZ and the derivatives at n = 36, the derivatives at n = 30
+# next to vorlane's fast kernel, and one call with the derivatives at n = 40
+# (time, peak memory); then a log-scale plot of time per state.
 #
 #   scripts/bench.sh [--quick] [--record]
 #
@@ -61,14 +64,26 @@ octave=(octave-cli -q -H --no-window-system --path "$build/plugins" --path "$roo
 "${pin[@]}" "${octave[@]}" --eval "octave_bench('$results/octave_bench.csv', 12, $last, $enumerated)"
 echo
 "$build/exact_bench" --threads-at "$last" --threads-only --threads-sweep 12 "$last" --csv "$results/exact_threads.csv"
-"${octave[@]}" --eval "plot_benchmarks('$results/exact_bench.csv', '$results/octave_bench.csv', '$results/exact_threads.csv', '$results/benchmarks.png')"
 echo
-echo "Figures in $results (exact_bench.csv, octave_bench.csv, exact_threads.csv, sampler_bench.txt), plot in $results/benchmarks.png"
+# isingexact runs on every CPU the process may use, its BLAS too.
+(
+  unset OPENBLAS_NUM_THREADS OMP_NUM_THREADS
+  "$build/split_bench" --rounds "$(( repeats < 3 ? repeats : 3 ))" --csv "$results/split_sweep.csv" \
+    | tee "$results/split_bench.csv"
+  "$build/split_bench" --single 40 | tee "$results/split_n40.csv"
+  "$build/split_bench" --single 40 --logz | tail -n 1 | tee -a "$results/split_n40.csv"
+)
+echo
+"${octave[@]}" --eval "plot_benchmarks('$results/exact_bench.csv', '$results/octave_bench.csv', '$results/exact_threads.csv', '$results/benchmarks.png', '$results/split_sweep.csv')"
+echo
+echo "Figures in $results (exact_bench.csv, octave_bench.csv, exact_threads.csv, sampler_bench.txt, split_bench.csv, split_n40.csv), plot in $results/benchmarks.png"
 if [ "$record" = yes ]; then
   cp "$results/exact_bench.csv" "$root/doc/benchmarks.csv"
   cp "$results/octave_bench.csv" "$root/doc/benchmarks_octave.csv"
   cp "$results/exact_threads.csv" "$root/doc/benchmarks_threads.csv"
   cp "$results/benchmarks.png" "$root/doc/benchmarks.png"
   cp "$results/sampler_bench.txt" "$root/doc/benchmarks_samplers.txt"
+  cat "$results/split_bench.csv" "$results/split_n40.csv" > "$root/doc/benchmarks_isingexact.csv"
+  cp "$results/split_sweep.csv" "$root/doc/benchmarks_isingexact_sweep.csv"
   echo "Recorded in $root/doc"
 fi

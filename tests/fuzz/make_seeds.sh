@@ -8,10 +8,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
 bytes() { for v in "$@"; do printf "\\$(printf %03o "$v")"; done; }
-# module (0 vorlane, 1 quessit, 2 brimmow), end mode (0 exception,
+# module (0 vorlane, 1 quessit, 2 brimmow, 3 isingexact), end mode (0 exception,
 # 1 longjmp), environment (0 none set; 2 = seed 42, 16 = two threads,
 # 64 = reload, 128 = interrupt), nrhs, nlhs; then per argument: kind
-# (0 real double), rows, columns, values.
+# (0 real double), rows, columns, values (kind 16: the text 'Slice', no
+# shape or values).
 bytes 0 0 0 2 3   0 2 2 116 124 124 116   0 2 1 116 116      > vorlane_moments
 bytes 0 1 0 2 2   0 3 3 124 108 120 132 116 100 124 128 116   0 1 3 108 120 124 > vorlane_table
 bytes 0 0 0 2 1   0 2 2 116 24 24 116   0 2 1 24 116         > vorlane_strong
@@ -26,3 +27,7 @@ bytes 2 1 0 5 2   0 2 2 116 124 124 116   0 2 1 116 116   0 1 1 148   0 1 1 120 
 bytes 1 0 128 4 2   0 1 1 116   0 1 1 116   0 1 1 148   0 1 1 120 > quessit_interrupted
 bytes 2 1 100 5 2   0 1 1 116   0 1 1 116   0 1 1 148   0 1 1 120   0 1 1 124 > brimmow_bad_seed
 bytes 2 0 32 5 2   0 1 1 116   0 1 1 116   0 1 1 148   0 1 1 120   0 1 1 124 > brimmow_bad_threads
+bytes 3 0 0 2 3   0 3 3 116 124 108 124 116 124 108 124 116   0 3 1 120 108 116 > isingexact_moments
+bytes 3 1 0 2 3   0 2 2 116 24 24 116   0 2 1 24 116         > isingexact_strong
+bytes 3 0 0 4 1   0 3 3 116 124 108 124 116 124 108 124 116   0 3 1 120 108 116   16   0 1 2 124 132 > isingexact_slice
+bytes 3 1 0 4 1   0 2 2 116 124 124 116   0 2 1 120 108   16   0 1 2 132 124 > isingexact_slice_out_of_range

@@ -1,4 +1,4 @@
-// Fuzz target: drives vorlane, quessit and brimmow through the stand-in
+// Fuzz target: drives vorlane, quessit, brimmow and isingexact through the stand-in
 // host with any argument count, result count, class, shape and values
 // (NaN, infinities, -0, subnormals, huge and negative counts, P1 outside
 // [0, 1]).  Sizes stay small (n <= 10 for vorlane, n <= 5 and counts <= 32
@@ -52,6 +52,11 @@ const char* const vorlaneResultUsage =
     "   [logZ table] = vorlane(W,b);\n"
     "   [logZ DW Db] = vorlane(W,b);";
 
+const char* const isingexactResultUsage =
+    "Usage: logZ = isingexact(W,b);\n"
+    "   [logZ DW Db] = isingexact(W,b);\n"
+    "   part = isingexact(W,b,'Slice',[k m]);";
+
 std::vector<Module>& modules()
 {
     static std::vector<Module> m;
@@ -96,10 +101,19 @@ private:
     std::size_t left_;
 };
 
-// The kinds of argument: mostly real doubles, then one of every other class.
+// The kinds of argument: mostly real doubles, then one of every other class,
+// and the option name of isingexact's slices.
 Array makeArgument(Reader& in, std::size_t largestSide)
 {
-    const unsigned kind = in.byte() % 16u;
+    const unsigned kind = in.byte() % 17u;
+    if (kind == 16) {
+        static const char name[] = "Slice";
+        Array a(mexhost_createArray(MEXHOST_CHAR, 1, 5, 0));
+        auto* text = static_cast<std::uint16_t*>(mexhost_realData(a.get()));
+        for (std::size_t i = 0; i < 5; ++i)
+            text[i] = static_cast<std::uint16_t>(name[i]);
+        return a;
+    }
     const std::size_t rows = in.byte() % (largestSide + 1);
     const std::size_t columns = in.byte() % (largestSide + 1);
     const std::size_t count = rows * columns;
@@ -220,6 +234,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g.insert({"Five input arguments expected", "nsweeps must be a real number"});
     modules().push_back({"quessit", 5, q, std::make_unique<Plugin>("quessit")});
     modules().push_back({"brimmow", 5, g, std::make_unique<Plugin>("brimmow")});
+    modules().push_back({"isingexact", 10,
+                         {"Usage: isingexact(W,b); or isingexact(W,b,'Slice',[k m]);", isingexactResultUsage,
+                          "Matrix W must be a real double array", "Vector b must be a real double array",
+                          "The third argument must be the option name 'Slice'",
+                          "Slice must be [k m]: whole numbers with 1 <= k <= m",
+                          "A slice has one result: part = isingexact(W,b,'Slice',[k m]);", "Matrix W is not square",
+                          "Vector b is not the same dimension of W", "Insufficient memory",
+                          "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)",
+                          "Interrupted"},
+                         std::make_unique<Plugin>("isingexact")});
     return 0;
 }
 
@@ -235,7 +259,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < nrhs; ++i)
         a.owned.push_back(makeArgument(in, m.largestSide));
 
-    const bool sampler = std::strcmp(m.name, "vorlane") != 0;
+    const bool exact = std::strcmp(m.name, "vorlane") == 0 || std::strcmp(m.name, "isingexact") == 0;
+    const bool sampler = !exact;
+    const bool slice = std::strcmp(m.name, "isingexact") == 0 && nrhs == 4;
     if (sampler && nrhs >= 3) {
         // Bounded work: the samplers run nsamples chains of nsweeps sweeps.
         const double samples = repetitions(a.owned[2].get());
@@ -270,7 +296,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 fault(m.name, "an array was created and not handed over");
             const std::size_t n = mxGetM(a.owned[0].get());
             std::vector<std::pair<std::size_t, std::size_t>> shapes;
-            if (!sampler) {
+            if (slice) {
+                shapes.push_back({1, 1});
+            } else if (!sampler) {
                 shapes.push_back({1, 1});
                 if (nlhs == 2)
                     shapes.push_back({1, std::size_t{1} << n});
@@ -284,8 +312,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t s = 0; s < shapes.size(); ++s)
                 if (o.rows(s) != shapes[s].first || o.columns(s) != shapes[s].second)
                     fault(m.name, "a result has the wrong shape");
-            if (!sampler && nlhs == 3)
+            if (!sampler && !slice && nlhs == 3)
                 checkSymmetric(m.name, o, 1, n);
+            if (slice) {
+                const mxArray* DW = mexhost_field(o.results[0].get(), "DW");
+                if (DW == nullptr || mxGetM(DW) != n || mxGetN(DW) != n)
+                    fault(m.name, "a slice's part has no n x n DW");
+            }
             if (std::strcmp(m.name, "brimmow") == 0)
                 checkSymmetric(m.name, o, 0, n);
             std::vector<std::string> warned;

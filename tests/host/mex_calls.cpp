@@ -219,3 +219,10 @@ extern "C" size_t mexhost_lastCallCreated(void) { return mexhost_createdInCall()
 extern "C" size_t mexhost_lastCallStray(void) { return mexhost_strayInCall(); }
 extern "C" const char* mexhost_console(void) { return host().console.c_str(); }
 extern "C" void mexhost_clearConsole(void) { host().console.clear(); }
+
+// Octave's interrupt flag and its handler, which modules built against
+// Octave's headers read between chunks of work: this host never raises it.
+extern "C" {
+MEXHOST_EXPORT volatile std::sig_atomic_t octave_signal_caught = 0;
+MEXHOST_EXPORT void octave_handle_signal(void) {}
+}

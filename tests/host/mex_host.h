@@ -34,6 +34,7 @@ enum MexHostClass {
     MEXHOST_LOGICAL,
     MEXHOST_CHAR,
     MEXHOST_CELL,
+    MEXHOST_STRUCT,
     MEXHOST_CLASS_COUNT
 };
 
@@ -52,6 +53,8 @@ MEXHOST_API void* mexhost_realData(mxArray* a);
 MEXHOST_API void* mexhost_imagData(mxArray* a);
 MEXHOST_API int mexhost_classOf(const mxArray* a);
 MEXHOST_API int mexhost_isComplex(const mxArray* a);
+// The value of field `name` of a struct result (null when it has none).
+MEXHOST_API mxArray* mexhost_field(const mxArray* s, const char* name);
 MEXHOST_API void mexhost_destroyArray(mxArray* a);
 // Whether `a` is an array this host made and has not destroyed.
 MEXHOST_API int mexhost_isLive(const mxArray* a);

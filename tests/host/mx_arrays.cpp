@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 struct mxArray_tag {
@@ -23,6 +24,8 @@ struct mxArray_tag {
     size_t held;  // elements the data really holds
     void* real;
     void* imag;
+    std::vector<std::string> fieldNames;  // a struct's, with one value each
+    std::vector<mxArray*> fieldValues;
 };
 
 namespace {
@@ -94,7 +97,7 @@ void* storage(size_t count, size_t bytes)
 
 mxArray* makeArray(int cls, size_t rows, size_t columns, bool complex, bool sparse, size_t held)
 {
-    mxArray* a = new mxArray{cls, rows, columns, complex, sparse, held, nullptr, nullptr};
+    mxArray* a = new mxArray{cls, rows, columns, complex, sparse, held, nullptr, nullptr, {}, {}};
     const size_t bytes = elementBytes(cls);
     a->real = storage(held, bytes);
     a->imag = complex ? storage(held, bytes) : nullptr;
@@ -110,6 +113,9 @@ mxArray* makeArray(int cls, size_t rows, size_t columns, bool complex, bool spar
 
 void destroy(mxArray* a)
 {
+    for (mxArray* value : a->fieldValues)
+        if (value != nullptr)
+            destroy(value);
     liveArrays().erase(a);
     std::free(a->real);
     std::free(a->imag);
@@ -118,7 +124,7 @@ void destroy(mxArray* a)
 
 // A result array: counted against the call, and the call ends (as a host
 // out of memory ends it) when the test asked for that or storage is short.
-mxArray* createResult(size_t rows, size_t columns, bool complex)
+mxArray* createResult(size_t rows, size_t columns, bool complex, int cls = MEXHOST_DOUBLE)
 {
     CallRecord& record = call();
     bool refuse = false;
@@ -131,7 +137,7 @@ mxArray* createResult(size_t rows, size_t columns, bool complex)
     const size_t count = product(rows, columns);
     mxArray* a = refuse || count == SIZE_MAX
                      ? nullptr
-                     : makeArray(MEXHOST_DOUBLE, rows, columns, complex, false, count);
+                     : makeArray(cls, rows, columns, complex, false, count);
     if (a == nullptr) {
         if (record.active && record.endCall != nullptr)
             record.endCall("Out of memory while creating an array");
@@ -210,13 +216,89 @@ extern "C" bool mxIsNumeric(const mxArray* a)
 extern "C" bool mxIsLogical(const mxArray* a) { return checked(a)->cls == MEXHOST_LOGICAL; }
 extern "C" bool mxIsEmpty(const mxArray* a) { return product(checked(a)->rows, checked(a)->columns) == 0; }
 
+extern "C" bool mxIsChar(const mxArray* a) { return checked(a)->cls == MEXHOST_CHAR; }
+
+// As the documented call: 0 when the whole text and its terminating null
+// fit in `length` bytes, 1 (with what fits) otherwise or for a non-char.
+extern "C" int mxGetString(const mxArray* a, char* buffer, mwSize length)
+{
+    checked(a);
+    if (length == 0)
+        return 1;
+    if (a->cls != MEXHOST_CHAR) {
+        buffer[0] = '\0';
+        return 1;
+    }
+    const size_t count = product(a->rows, a->columns);
+    const std::uint16_t* text = static_cast<const std::uint16_t*>(a->real);
+    size_t i = 0;
+    for (; i < count && i + 1 < length; ++i)
+        buffer[i] = static_cast<char>(text[i]);
+    buffer[i] = '\0';
+    return i < count ? 1 : 0;
+}
+
+extern "C" mxArray* mxCreateString(const char* text)
+{
+    const size_t length = std::strlen(text);
+    mxArray* a = createResult(1, length, false, MEXHOST_CHAR);
+    for (size_t i = 0; i < length; ++i)
+        static_cast<std::uint16_t*>(a->real)[i] = static_cast<unsigned char>(text[i]);
+    return a;
+}
+
+extern "C" mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** names)
+{
+    if (m != 1 || n != 1)
+        hostFault("the stand-in host makes 1 x 1 structs only");
+    mxArray* a = createResult(1, 1, false, MEXHOST_STRUCT);
+    for (int i = 0; i < nfields; ++i) {
+        a->fieldNames.push_back(names[i]);
+        a->fieldValues.push_back(nullptr);
+    }
+    return a;
+}
+
+// The struct owns the value from here on: it is no longer a stray array of
+// the call, and it goes when the struct goes.
+extern "C" void mxSetField(mxArray* s, mwIndex index, const char* name, mxArray* value)
+{
+    checked(s);
+    checked(value);
+    if (s->cls != MEXHOST_STRUCT || index != 0)
+        hostFault("mxSetField on something that is not a 1 x 1 struct");
+    for (size_t i = 0; i < s->fieldNames.size(); ++i)
+        if (s->fieldNames[i] == name) {
+            if (s->fieldValues[i] != nullptr)
+                destroy(s->fieldValues[i]);
+            s->fieldValues[i] = value;
+            std::vector<mxArray*>& created = call().created;
+            for (size_t k = 0; k < created.size(); ++k)
+                if (created[k] == value) {
+                    created.erase(created.begin() + static_cast<std::ptrdiff_t>(k));
+                    break;
+                }
+            return;
+        }
+    hostFault("mxSetField of a field the struct does not have");
+}
+
 // ---- the test side ----
+
+extern "C" mxArray* mexhost_field(const mxArray* s, const char* name)
+{
+    checked(s);
+    for (size_t i = 0; i < s->fieldNames.size(); ++i)
+        if (s->fieldNames[i] == name)
+            return s->fieldValues[i];
+    return nullptr;
+}
 
 extern "C" mxArray* mexhost_createArray(int cls, size_t rows, size_t columns, int complex)
 {
     if (cls < 0 || cls >= MEXHOST_CLASS_COUNT)
         hostFault("unknown class");
-    const bool numeric = cls != MEXHOST_CELL && cls != MEXHOST_LOGICAL && cls != MEXHOST_CHAR;
+    const bool numeric = cls != MEXHOST_CELL && cls != MEXHOST_STRUCT && cls != MEXHOST_LOGICAL && cls != MEXHOST_CHAR;
     const size_t count = product(rows, columns);
     if (count == SIZE_MAX)
         hostFault("array too large");

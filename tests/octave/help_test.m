@@ -3,13 +3,16 @@
 ## text of NAME.m, and NAME.m without its plug-in fails with a clear message.
 
 %!shared names, h1, forms
-%! names = {"vorlane", "quessit", "brimmow"};
+%! names = {"vorlane", "quessit", "brimmow", "isingexact"};
 %! h1 = {"Exact log Z, state probabilities and derivatives of an Ising model.",
 %!       "Importance-sampling estimates of the derivatives of log Z (Ising model).",
-%!       "Gibbs-sampling estimates of the derivatives of log Z (Ising model)."};
+%!       "Gibbs-sampling estimates of the derivatives of log Z (Ising model).",
+%!       "Exact log Z and derivatives of a large Ising model by matrix products."};
 %! forms = {{"logZ = VORLANE(W, b)", "[logZ, table] = VORLANE(W, b)", "[logZ, DW, Db] = VORLANE(W, b)"},
 %!          {"[DW, Db] = QUESSIT(W, b, nsamples, P1)", "Setting seed inside MEX"},
-%!          {"[DW, Db] = BRIMMOW(W, b, nsamples, P1, nsweeps)", "Setting seed inside MEX"}};
+%!          {"[DW, Db] = BRIMMOW(W, b, nsamples, P1, nsweeps)", "Setting seed inside MEX"},
+%!          {"logZ = ISINGEXACT(W, b)", "[logZ, DW, Db] = ISINGEXACT(W, b)", "part = ISINGEXACT(W, b, 'Slice', [k m])", ...
+%!           "SLURM_ARRAY_TASK_ID", "parfor", "ISINGEXACT_MERGE"}};
 
 %!test
 %! for i = 1:numel (names)
@@ -61,3 +64,9 @@
 %!   confirm_recursive_rmdir (false, "local");
 %!   rmdir (folder, "s");
 %! end_unwind_protect
+
+## The merge of slices is plain M beside the plug-in, with its own help.
+%!test
+%! text = help ("isingexact_merge");
+%! assert (strtrim (strsplit (text, "\n"){1}), "ISINGEXACT_MERGE Merge the slices of an isingexact computation.");
+%! assert (fileparts (which ("isingexact_merge")), fileparts (which ("isingexact")));

@@ -45,6 +45,20 @@
 %!   "brimmow", "[a, b] = brimmow (ones (2, 1), 1, 1, 1, 1)", "notSquare", "Matrix W is not square"
 %!   "brimmow", "[a, b] = brimmow (eye (2), 1, 1, [1 1], 1)", "bNotMatchingW", "Vector b is not the same dimension of W"
 %!   "brimmow", "[a, b] = brimmow (eye (2), [1 1], Inf, 1, NaN)", "p1NotMatchingW", "Vector P1 is not the same dimension of W"
+%!   "isingexact", "isingexact (1)", "argumentCount", "Usage: isingexact(W,b); or isingexact(W,b,'Slice',[k m]);"
+%!   "isingexact", "[a, b] = isingexact (1, 1)", "resultCount", ...
+%!     "Usage: logZ = isingexact(W,b);\n   [logZ DW Db] = isingexact(W,b);\n   part = isingexact(W,b,'Slice',[k m]);"
+%!   "isingexact", "isingexact (int8 (1), 1)", "wNotRealDouble", "Matrix W must be a real double array"
+%!   "isingexact", "isingexact (1, single (1))", "bNotRealDouble", "Vector b must be a real double array"
+%!   "isingexact", "isingexact (1, 1, 'Parts', [1 2])", "notSliceOption", "The third argument must be the option name 'Slice'"
+%!   "isingexact", "isingexact (1, 1, 'Slice', [3 2])", "badSlice", "Slice must be [k m]: whole numbers with 1 <= k <= m"
+%!   "isingexact", "[a, b, c] = isingexact (1, 1, 'Slice', [1 2])", "resultCount", ...
+%!     "A slice has one result: part = isingexact(W,b,'Slice',[k m]);"
+%!   "isingexact", "isingexact (ones (2, 3), 1)", "notSquare", "Matrix W is not square"
+%!   "isingexact", "isingexact (eye (2), 1)", "bNotMatchingW", "Vector b is not the same dimension of W"
+%!   "isingexact", "isingexact (zeros (130), zeros (130, 1))", "outOfMemory", "Insufficient memory"
+%!   "isingexact", "unwind_protect, setenv ('ISINGMEX_THREADS', 'x'); isingexact (1, 1); unwind_protect_cleanup, unsetenv ('ISINGMEX_THREADS'); end_unwind_protect", ...
+%!     "badThreadLimit", "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)"
 %! };
 %! ## plug-in, call with the count N, mnemonic, warning after "NAME: "
 %! warns = {

@@ -1,7 +1,8 @@
 /* The MEX interface as the plug-ins use it, for our stand-in host and for
  * the builds that have no host headers of their own (the 32-bit Windows
  * modules).  Written from what the plug-ins rely on: arrays of real
- * doubles with their row and column counts, result creation, the error
+ * doubles with their row and column counts, result creation (doubles,
+ * strings, a struct of fields), option names read as text, the error
  * calls that do not return, warnings, the called function's name and
  * console output; plus the class queries the gateways make before they
  * read an argument as doubles.
@@ -44,6 +45,13 @@ MEX_HOST_API bool mxIsSparse(const mxArray* a);
 MEX_HOST_API bool mxIsNumeric(const mxArray* a);
 MEX_HOST_API bool mxIsLogical(const mxArray* a);
 MEX_HOST_API bool mxIsEmpty(const mxArray* a);
+/* Character rows (option names) and a 1 x 1 struct of named fields (a
+ * result that gathers several arrays). */
+MEX_HOST_API bool mxIsChar(const mxArray* a);
+MEX_HOST_API int mxGetString(const mxArray* a, char* buffer, mwSize length);
+MEX_HOST_API mxArray* mxCreateString(const char* text);
+MEX_HOST_API mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** names);
+MEX_HOST_API void mxSetField(mxArray* s, mwIndex index, const char* name, mxArray* value);
 
 /* libmex: errors, warnings and console output.  An identifier is
  * "component:mnemonic" (more parts allowed); the texts are printf formats. */

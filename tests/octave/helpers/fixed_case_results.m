@@ -1,5 +1,5 @@
 ## r = fixed_case_results ()
-## Every result of the three plug-ins first on the path, on one fixed model,
+## Every result of the plug-ins first on the path, on one fixed model,
 ## with the samplers freshly loaded under a fixed ISINGMEX_SEED: two builds
 ## of the plug-ins agree when these agree bit for bit.
 function r = fixed_case_results ()
@@ -9,6 +9,10 @@ function r = fixed_case_results ()
   b = rand (n, 1) - 0.5;
   P1 = 0.2 + 0.6 * rand (1, n);
   r.logZ = vorlane (W, b);
+  ## isingexact's products run in the system's BLAS, which every build
+  ## shares: its bits agree too.
+  [r.splitLogZ, r.splitDW, r.splitDb] = isingexact (W, b);
+  r.splitPart = isingexact_merge ({isingexact(W, b, "Slice", [1 2]), isingexact(W, b, "Slice", [2 2])});
   [~, r.table] = vorlane (W, b);
   [~, r.DW, r.Db] = vorlane (W, b);
   old = getenv ("ISINGMEX_SEED");
