@@ -31,6 +31,8 @@ const char* const resultUsage =
 extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                                              const mxArray* prhs[])
 {
+    // The environment first, as every plug-in reads it.
+    const int threads = callThreadsOrFail();
     requireArgumentCount(nrhs, ARGUMENT_COUNT, argumentUsage);
     if (nlhs > MAX_RESULTS)
         fail(resultUsage);
@@ -42,7 +44,6 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     if (wantTable && n > largestTableSpins)
         fail("Too many spins for the table: n must be at most 30");
 
-    const int threads = callThreadsOrFail();
     SpinBuffer spins(n);
 
     double* table = nullptr;

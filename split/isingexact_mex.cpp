@@ -96,6 +96,8 @@ void createPart(mxArray** slot, const IsingModel& model, const SplitGroups& grou
 extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                                              const mxArray* prhs[])
 {
+    // The environment first, as every plug-in reads it.
+    const int threads = callThreadsOrFail();
     if (nrhs != WHOLE_ARGUMENT_COUNT && nrhs != SLICE_ARGUMENT_COUNT)
         fail(argumentUsage);
     if (nlhs > MAX_RESULTS || nlhs == 2)
@@ -119,7 +121,7 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     SplitOptions options;
     options.groups = defaultSplitGroups(n);
     options.slice = slice;
-    options.threads = callThreadsOrFail();
+    options.threads = threads;
     CallControl control(hostInterruptPending);
     options.control = &control;
 

@@ -54,12 +54,8 @@ else()
     "^(octave_signal_caught|octave_handle_signal)$"
     # The C++ runtime and the loader's hooks
     "^(__gxx_personality_v0|_Unwind_Resume|__cxa_[a-z_]+|_ITM_[A-Za-z]+|__gmon_start__|__stack_chk_fail)$"
-    # The C++ standard library (threads, allocation) and the threads and
-    # CPU affinity of the C library, for the shared thread policy
-    "^_Z"
-    "^(pthread_[a-z_]+|sched_getaffinity|__sched_cpucount|getenv|isspace|snprintf|floor|frexp|ldexp|nearbyint)$"
-    # Octave's interrupt flag, read from the calling thread
-    "^(octave_signal_caught|octave_handle_signal)$"
+    # isingexact's arithmetic on exponents and its fingerprint text
+    "^(snprintf|floor|frexp|nearbyint)$"
     # The BLAS the host has loaded (isingexact's products)
     "^dgemm_$"
     # Sanitizer and coverage instrumentation, in instrumented builds

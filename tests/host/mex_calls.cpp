@@ -200,13 +200,6 @@ extern "C" int mexhost_call(const char* name, MexFunction f, int nlhs, mxArray**
     return ended;
 }
 
-// Octave's interrupt flag and handler, which modules built against Octave's
-// headers read: here a test raises the flag, and the handler leaves the
-// ending of the call to the module (its error call).
-extern "C" {
-MEXHOST_EXPORT volatile sig_atomic_t octave_signal_caught = 0;
-MEXHOST_EXPORT void octave_handle_signal(void) {}
-}
 extern "C" void mexhost_raiseInterrupt(void) { octave_signal_caught = 1; }
 extern "C" int mexhost_interruptPending(void) { return octave_signal_caught != 0; }
 
@@ -220,9 +213,3 @@ extern "C" size_t mexhost_lastCallStray(void) { return mexhost_strayInCall(); }
 extern "C" const char* mexhost_console(void) { return host().console.c_str(); }
 extern "C" void mexhost_clearConsole(void) { host().console.clear(); }
 
-// Octave's interrupt flag and its handler, which modules built against
-// Octave's headers read between chunks of work: this host never raises it.
-extern "C" {
-MEXHOST_EXPORT volatile std::sig_atomic_t octave_signal_caught = 0;
-MEXHOST_EXPORT void octave_handle_signal(void) {}
-}
