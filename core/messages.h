@@ -72,7 +72,14 @@ constexpr ListedMessage nsamplesNotACount = {
 constexpr ListedMessage nsweepsNotACount = {
     "nsweepsNotACount", "nsweeps is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions"};
 
-constexpr ListedMessage warningMessages[] = {nsamplesNotACount, nsweepsNotACount};
+// An importance estimate that rests on too few samples to be of use (the
+// figures: the effective sample size, then nsamples).
+constexpr ListedMessage fewEffectiveSamples = {
+    "fewEffectiveSamples",
+    "the weights make %.3g effective samples of %d: the estimates are unreliable; use a proposal P1 closer to "
+    "the model, or brimmow"};
+
+constexpr ListedMessage warningMessages[] = {nsamplesNotACount, nsweepsNotACount, fewEffectiveSamples};
 
 // A plain format that shows a text as it is: a listed text is never read
 // as a format of its own.

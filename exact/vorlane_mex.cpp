@@ -58,8 +58,17 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const IsingModel model{n, W, b};
     const double logZ =
         exactLogPartition(model, spins.get(), table, wantMoments ? &moments : nullptr, {threads, &control});
+    if (control.stopped()) {
+        // A failed call hands back nothing: the table alone may be gigabytes.
+        if (wantTable)
+            destroyResult(&plhs[TABLE_OUT]);
+        if (wantMoments) {
+            destroyResult(&plhs[DW_OUT]);
+            destroyResult(&plhs[DB_OUT]);
+        }
+        spins.release();
+        endInterruptedCall();
+    }
     spins.release();
-    if (control.stopped())
-        endInterruptedCall();  // the results made so far go with the call
     createScalarResult(&plhs[LOGZ_OUT], logZ);
 }

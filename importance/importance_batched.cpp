@@ -176,6 +176,7 @@ public:
     }
 
     void finish() const { shifted_.finish(moments_, T_); }
+    double effectiveSamples() const { return ess_.value(); }
 
 private:
     // The chunk's batches w, w + workers, ...: draws, energies and weights.
@@ -223,11 +224,13 @@ private:
                     computeLogFactors(s_, P1_, n);
                 }
             }
+            double logWeight = 0.0;
             if (shifted_.active()) {
-                const double logWeight = (s_.energy[i] - M_) - logProposal(s_, n, i);
+                logWeight = (s_.energy[i] - M_) - logProposal(s_, n, i);
                 shifted_.weigh(logWeight, s_.shiftedFactor[i], s_.shiftedWeight[i]);
                 plan.rescaled = plan.rescaled || s_.shiftedFactor[i] != 1.0;
             }
+            addToEffectiveSamples(ess_, w, shifted_, logWeight);
             T_ = T_ + w;
         }
         return plan;
@@ -241,6 +244,7 @@ private:
     const MomentSums& moments_;
     ChunkScratch& s_;
     ShiftedSums shifted_;
+    EffectiveSampleSize ess_;
     double M_;
     double T_ = 0.0;
     ChunkPlan plan_{0, 0, false};
@@ -250,7 +254,8 @@ private:
 }  // namespace
 
 BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const IsingModel& model, const double* P1,
-                                       std::int32_t nsamples, const SamplerRun& run, const MomentSums& moments)
+                                       std::int32_t nsamples, const SamplerRun& run, const MomentSums& moments,
+                                       double* effectiveSamples)
 {
     const std::size_t n = static_cast<std::size_t>(model.n);
     const double work = static_cast<double>(nsamples) * model.n * model.n;
@@ -280,6 +285,8 @@ BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const Isi
     if (control.stopped())
         return BatchedOutcome::stopped;
     call.finish();
+    if (effectiveSamples)
+        *effectiveSamples = call.effectiveSamples();
     return BatchedOutcome::done;
 }
 

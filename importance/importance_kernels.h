@@ -67,7 +67,8 @@ enum class BatchedOutcome { done, stopped, noScratch };
 // scratch (a chunk of samples, at most a few MiB, and O(n) doubles a
 // worker) cannot be allocated; the caller then runs the plain sampler.
 BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const IsingModel& model, const double* P1,
-                                       std::int32_t nsamples, const SamplerRun& run, const MomentSums& moments);
+                                       std::int32_t nsamples, const SamplerRun& run, const MomentSums& moments,
+                                       double* effectiveSamples = nullptr);
 
 }  // namespace ising
 

@@ -24,10 +24,11 @@ double logProposal(const double* P1, const std::int32_t* s, std::int32_t n)
 
 bool importanceSamplePlain(const IsingModel& model, const double* P1, std::int32_t nsamples,
                            const CallStreams& streams, std::int32_t* spins, const MomentSums& moments,
-                           CallControl* control)
+                           CallControl* control, double* effectiveSamples)
 {
     const double M = energyOffset(model);
     ShiftedSums shifted(model.n);
+    EffectiveSampleSize ess;
     double T = 0.0;
     for (std::int32_t sample = 0; sample < nsamples; ++sample) {
         if (sample % 256 == 0 && stopRequested(control))
@@ -43,14 +44,20 @@ bool importanceSamplePlain(const IsingModel& model, const double* P1, std::int32
 
         if (shifted.mustStart(w))
             shifted.start(moments, T);
-        if (shifted.active())
-            shifted.add(spins, (E - M) - logProposal(P1, spins, model.n));
+        double logWeight = 0.0;
+        if (shifted.active()) {
+            logWeight = (E - M) - logProposal(P1, spins, model.n);
+            shifted.add(spins, logWeight);
+        }
+        addToEffectiveSamples(ess, w, shifted, logWeight);
 
         addMoments(moments, spins, w);
         T = T + w;
     }
 
     shifted.finish(moments, T);
+    if (effectiveSamples)
+        *effectiveSamples = ess.value();
     return true;
 }
 
@@ -60,24 +67,27 @@ const ImportanceKernel* importanceKernelFor(SimdTarget target)
 }
 
 bool importanceSampleOn(SimdTarget target, const IsingModel& model, const double* P1, std::int32_t nsamples,
-                        const SamplerRun& run, std::int32_t* spins, const MomentSums& moments)
+                        const SamplerRun& run, std::int32_t* spins, const MomentSums& moments,
+                        double* effectiveSamples)
 {
     const ImportanceKernel* kernel = importanceKernelFor(target);
     if (kernel) {
-        const BatchedOutcome outcome = importanceSampleBatched(*kernel, model, P1, nsamples, run, moments);
+        const BatchedOutcome outcome =
+            importanceSampleBatched(*kernel, model, P1, nsamples, run, moments, effectiveSamples);
         if (outcome != BatchedOutcome::noScratch)
             return outcome == BatchedOutcome::done;
     }
-    return importanceSamplePlain(model, P1, nsamples, run.streams, spins, moments, run.control);
+    return importanceSamplePlain(model, P1, nsamples, run.streams, spins, moments, run.control, effectiveSamples);
 }
 
 bool importanceSample(const IsingModel& model, const double* P1, std::int32_t nsamples, const SamplerRun& run,
-                      std::int32_t* spins, const MomentSums& moments)
+                      std::int32_t* spins, const MomentSums& moments, double* effectiveSamples)
 {
     const double work = static_cast<double>(nsamples) * model.n * model.n;
     if (work < importanceDispatchSmallestWork)
-        return importanceSamplePlain(model, P1, nsamples, run.streams, spins, moments, run.control);
-    return importanceSampleOn(widestSimdTarget(), model, P1, nsamples, run, spins, moments);
+        return importanceSamplePlain(model, P1, nsamples, run.streams, spins, moments, run.control,
+                                     effectiveSamples);
+    return importanceSampleOn(widestSimdTarget(), model, P1, nsamples, run, spins, moments, effectiveSamples);
 }
 
 }  // namespace ising

@@ -27,20 +27,32 @@ namespace ising {
 // pay, and otherwise, or when the kernel's scratch cannot be allocated, on
 // the plain sampler: the bits are the same either way.  Returns false when
 // run.control stopped the call; `moments` then hold nothing of use.
+//
+// When `effectiveSamples` is given it receives (sum w)^2 / sum w^2 of the
+// weights (NaN when there were none, or one was NaN or infinite), the same
+// on every path: see EffectiveSampleSize in shifted_sums.h.
 bool importanceSample(const IsingModel& model, const double* P1, std::int32_t nsamples, const SamplerRun& run,
-                      std::int32_t* spins, const MomentSums& moments);
+                      std::int32_t* spins, const MomentSums& moments, double* effectiveSamples = nullptr);
 
 // The same by the plain sampler alone, one sample at a time through
 // spinFromWord, stateEnergy and addMoments on the calling thread: the
 // reference of every kernel.
 bool importanceSamplePlain(const IsingModel& model, const double* P1, std::int32_t nsamples,
                            const CallStreams& streams, std::int32_t* spins, const MomentSums& moments,
-                           CallControl* control = nullptr);
+                           CallControl* control = nullptr, double* effectiveSamples = nullptr);
 
 // The same on the kernel for `target` when this build has it and the CPU
 // runs it, the plain sampler otherwise: for tests and benchmarks.
 bool importanceSampleOn(SimdTarget target, const IsingModel& model, const double* P1, std::int32_t nsamples,
-                        const SamplerRun& run, std::int32_t* spins, const MomentSums& moments);
+                        const SamplerRun& run, std::int32_t* spins, const MomentSums& moments,
+                        double* effectiveSamples = nullptr);
+
+// An estimate whose effective sample size is below this is not to be
+// trusted: the gateway warns.
+inline double fewestUsefulEffectiveSamples(std::int32_t nsamples)
+{
+    return nsamples / 100.0 > 10.0 ? nsamples / 100.0 : 10.0;
+}
 
 // Calls with less work than this (nsamples n^2) take the plain sampler in
 // importanceSample: below it, asking the CPU which kernel it runs costs

@@ -33,8 +33,11 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const MomentSums moments = createSamplerResults(plhs, n);
     CallControl control(&hostInterruptPending);
     const SamplerRun run{nextCallStreams(session, SamplerModule::quessit), threads, &control};
-    if (!importanceSample({n, in.W, in.b}, in.P1, nsamples, run, spins.get(), moments))
+    double effectiveSamples = 0.0;
+    if (!importanceSample({n, in.W, in.b}, in.P1, nsamples, run, spins.get(), moments, &effectiveSamples))
         endInterruptedReleasing(spins, plhs, SAMPLER_RESULTS);
     spins.release();
     warnIfNotACount(in.nsamples, nsamplesNotACount);
+    if (nsamples > 0 && effectiveSamples < fewestUsefulEffectiveSamples(nsamples))
+        warnWithFigures(fewEffectiveSamples, effectiveSamples, static_cast<int>(nsamples));
 }

@@ -133,6 +133,103 @@ private:
     bool unavailable_ = false;
 };
 
+// The effective sample size (sum w)^2 / sum w^2 of a call's weights: how
+// many samples its estimate rests on.  Both sums are kept scaled by 2^-e,
+// e set by the first weight and raised whenever a weight dwarfs the scale,
+// so that neither the squares of large weights overflow nor those of a call
+// whose weights are all tiny underflow; the squares of weights far below
+// the largest may underflow, but they could not change the figure.  Every
+// rescaling is by a power of two.  The figure only decides a warning: it
+// never touches the estimates.
+class EffectiveSampleSize {
+public:
+    // A weight given as a plain double.
+    void add(double w)
+    {
+        if (!(w > 0 && w <= std::numeric_limits<double>::max())) {
+            invalid_ = invalid_ || !(w == 0);
+            return;
+        }
+        double x = w * scale_;
+        if (sum_ == 0 || !(x <= rebaseAbove)) {
+            rebase(std::ilogb(w));
+            x = w * scale_;
+        }
+        accumulate(x);
+    }
+
+    // A weight given by its log, for weights no double holds.
+    void addLog(double logWeight)
+    {
+        if (!(logWeight > -std::numeric_limits<double>::infinity() &&
+              logWeight < std::numeric_limits<double>::infinity())) {
+            invalid_ = invalid_ || !(logWeight < 0);
+            return;
+        }
+        double x = std::exp(logWeight - exponent_ * ln2);
+        if (sum_ == 0 || !(x <= rebaseAbove)) {
+            rebase(std::floor(logWeight / ln2));
+            x = std::exp(logWeight - exponent_ * ln2);
+        }
+        accumulate(x);
+    }
+
+    // The figure; NaN when a weight was NaN or infinite, or none was
+    // positive.
+    double value() const
+    {
+        if (invalid_ || !(squares_ > 0))
+            return std::numeric_limits<double>::quiet_NaN();
+        return sum_ * sum_ / squares_;
+    }
+
+private:
+    static constexpr double ln2 = 0.69314718055994530942;
+    // Scaled weights stay at most this, so that their squares, summed over
+    // 2^31 samples, stay finite.
+    static constexpr double rebaseAbove = 0x1p400;
+    // Scales farther out than this are no use: every plain weight in range
+    // rebases at once.
+    static constexpr double farthestExponent = 4000;
+
+    void accumulate(double x)
+    {
+        sum_ = sum_ + x;
+        squares_ = squares_ + x * x;
+    }
+
+    // The scale 2^-e: the sums so far move to it.
+    void rebase(double e)
+    {
+        e = std::fmin(std::fmax(e, -farthestExponent), farthestExponent);
+        if (sum_ != 0) {
+            // Only ever to a larger weight: the step is at most 1.
+            const double step = std::ldexp(1.0, static_cast<int>(exponent_ - e));
+            sum_ = sum_ * step;
+            squares_ = squares_ * step * step;
+        }
+        exponent_ = e;
+        scale_ = std::ldexp(1.0, static_cast<int>(-e));
+    }
+
+    double exponent_ = 0;
+    double scale_ = 1;
+    double sum_ = 0;
+    double squares_ = 0;
+    bool invalid_ = false;
+};
+
+// One sample's weight into the figure: as a plain double while it is one
+// the sums can hold, by its log once the shifted sums have it.
+inline void addToEffectiveSamples(EffectiveSampleSize& ess, double w, const ShiftedSums& shifted,
+                                  double logWeight)
+{
+    if (isTrustedWeight(w) || !shifted.active())
+        ess.add(w);
+    else
+        ess.addLog(logWeight);
+}
+
 }  // namespace ising
 
 #endif

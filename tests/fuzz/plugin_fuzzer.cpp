@@ -7,8 +7,8 @@
 // module's messages, under the identifier core/messages.h lists for it, with
 // no slot filled and no warning, or fill exactly its result slots with arrays
 // of the right shapes and warn once for each count argument that is no count
-// (the samplers); nothing past the slots is written and nothing is left
-// behind.
+// (the samplers), and quessit of an estimate that rests on few samples;
+// nothing past the slots is written and nothing is left behind.
 //
 // Input bytes, read front to back (zeros once they run out): module, end
 // mode, environment, nrhs, nlhs, then per argument a kind, rows, columns
@@ -324,6 +324,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<std::string> warned;
             for (const Warning& w : o.warnings)
                 warned.push_back(w.id);
+            // quessit may add that its estimate rests on few samples (it
+            // must with fewer than ten), which only it can reckon.
+            const std::string few =
+                ising::MessageIdentifier(m.name, ising::fewEffectiveSamples.mnemonic).text();
+            const double samples = sampler ? repetitions(a.owned[2].get()) : 0;
+            const bool mayBeFew = std::strcmp(m.name, "quessit") == 0 && samples >= 1;
+            if (mayBeFew && !warned.empty() && warned.back() == few)
+                warned.pop_back();
+            else if (mayBeFew && samples < 10 && (n == 0 || !std::isnan(o.data(1)[0])))
+                fault(m.name, "fewer than ten samples and no warning of it");
             if (warned != (sampler ? expectedWarnings(m, a) : std::vector<std::string>{}))
                 fault(m.name, "not the warnings of its counts");
         }

@@ -26,6 +26,11 @@
 #include <thread>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <signal.h>
+#endif
+
 using namespace mexhost;
 
 namespace {
@@ -375,14 +380,22 @@ TEST_P(SamplerModule, AnInterruptEndsAHugeCallAndReleasesItsResults)
     if (sampler().argumentCount == 5)
         a[4] = value(1e6);
     const Arguments made = make(a);
-    std::thread user([] {
+    // As in Octave, a signal handler raises the flag, on the thread the
+    // signal interrupts: the calling thread, the one that reads it.
+    struct sigaction raise = {}, before = {};
+    raise.sa_handler = [](int) { octave_signal_caught = 1; };
+    sigemptyset(&raise.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR2, &raise, &before), 0);
+    const pthread_t caller = pthread_self();
+    std::thread user([caller] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        octave_signal_caught = 1;
+        pthread_kill(caller, SIGUSR2);
     });
     const auto start = std::chrono::steady_clock::now();
     const Outcome o = call(module, 2, made.handles());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     user.join();
+    sigaction(SIGUSR2, &before, nullptr);
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.message, "Interrupted");
     EXPECT_EQ(o.filledSlots, 0u);

@@ -139,6 +139,8 @@ TEST_P(VorlaneHost, AnInterruptedCallEndsCleanAndTheNextIsWhole)
             const Outcome stopped = call(vorlane, nlhs, a.handles());
             EXPECT_TRUE(stopped.ended);
             EXPECT_EQ(stopped.message, "Interrupted");
+            EXPECT_EQ(stopped.filledSlots, 0u);
+            EXPECT_EQ(stopped.created, 0u);
             EXPECT_TRUE(stopped.guardsIntact);
             EXPECT_EQ(mexhost_interruptPending(), 0);
             EXPECT_EQ(mexhost_liveArrays(), liveBefore);

@@ -95,13 +95,14 @@ Case makeCase(int n, Flavour flavour, unsigned seed)
 
 struct Outcome {
     std::vector<double> DW, Db;
+    std::vector<double> effectiveSamples;  // the importance sampler's figure, when asked for
 };
 
 template <class Run>
 Outcome replay(const Case& c, Run run)
 {
     const std::size_t n = static_cast<std::size_t>(c.n);
-    Outcome o{std::vector<double>(n * n), std::vector<double>(n)};
+    Outcome o{std::vector<double>(n * n), std::vector<double>(n), {}};
     std::vector<std::int32_t> spins(n + 1);
     const bool finished =
         run(IsingModel{c.n, c.W.data(), c.b.data()}, c.P1.data(), spins.data(), MomentSums{c.n, o.DW.data(), o.Db.data()});
@@ -112,7 +113,9 @@ Outcome replay(const Case& c, Run run)
 std::string firstDifference(const Outcome& a, const Outcome& b)
 {
     std::string d = firstDifferentElement("DW", a.DW, b.DW);
-    return d.empty() ? firstDifferentElement("Db", a.Db, b.Db) : d;
+    if (d.empty())
+        d = firstDifferentElement("Db", a.Db, b.Db);
+    return d.empty() ? firstDifferentElement("effective samples", a.effectiveSamples, b.effectiveSamples) : d;
 }
 
 // The thread counts every fast path is run with: the calling thread alone,
@@ -136,9 +139,12 @@ ising::CallStreams streamsOf(ising::SamplerModule module, unsigned seed)
 Outcome importancePlain(const Case& c, std::int32_t N, unsigned seed)
 {
     const ising::CallStreams streams = streamsOf(ising::SamplerModule::quessit, seed);
-    return replay(c, [&](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
-        return ising::importanceSamplePlain(m, P1, N, streams, s, sums);
+    double ess = 0;
+    Outcome o = replay(c, [&](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
+        return ising::importanceSamplePlain(m, P1, N, streams, s, sums, nullptr, &ess);
     });
+    o.effectiveSamples = {ess};
+    return o;
 }
 
 void expectImportanceKernelsMatchPlain(const Case& c, std::int32_t N, unsigned seed)
@@ -151,19 +157,23 @@ void expectImportanceKernelsMatchPlain(const Case& c, std::int32_t N, unsigned s
             continue;  // not in this build, or not run by this CPU
         for (int threads : threadCounts()) {
             const ising::SamplerRun run{streams, threads, nullptr, true};
-            const Outcome fast =
+            double ess = 0;
+            Outcome fast =
                 replay(c, [&](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
-                    return ising::importanceSampleOn(target, m, P1, N, run, s, sums);
+                    return ising::importanceSampleOn(target, m, P1, N, run, s, sums, &ess);
                 });
+            fast.effectiveSamples = {ess};
             EXPECT_EQ(firstDifference(plain, fast), "")
                 << what << ", kernel " << ising::simdTargetName(target) << ", " << threads << " threads";
         }
     }
     const ising::SamplerRun run{streams, ising::usableCpuCount(), nullptr};
-    const Outcome dispatched =
+    double ess = 0;
+    Outcome dispatched =
         replay(c, [&](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
-            return ising::importanceSample(m, P1, N, run, s, sums);
+            return ising::importanceSample(m, P1, N, run, s, sums, &ess);
         });
+    dispatched.effectiveSamples = {ess};
     EXPECT_EQ(firstDifference(plain, dispatched), "") << what << ", dispatched";
 }
 

@@ -3,6 +3,7 @@
 #include "ising_model.h"
 #include "sample_count.h"
 #include "sampler_stream.h"
+#include "shifted_sums.h"
 
 #include "brute_force.h"
 
@@ -68,7 +69,7 @@ TEST(GibbsSweep, UpdatesInOrderWithTheNewValuesOfEarlierSpins)
 // Importance sampling from the same draws in long double and the log
 // domain: the reference for the weights that leave the double range.
 void referenceImportance(const bruteforce::Model& m, const std::vector<double>& P1, int N,
-                         std::vector<long double>& DW, std::vector<long double>& Db)
+                         std::vector<long double>& DW, std::vector<long double>& Db, long double* ess = nullptr)
 {
     const std::size_t n = static_cast<std::size_t>(m.n);
     std::vector<std::vector<std::int32_t>> states;
@@ -87,10 +88,11 @@ void referenceImportance(const bruteforce::Model& m, const std::vector<double>& 
     const long double top = *std::max_element(logw.begin(), logw.end());
     DW.assign(n * n, 0);
     Db.assign(n, 0);
-    long double T = 0;
+    long double T = 0, squares = 0;
     for (std::size_t i = 0; i < states.size(); ++i) {
         const long double w = std::exp(logw[i] - top);
         T += w;
+        squares += w * w;
         for (std::size_t j = 0; j < n; ++j) {
             Db[j] += w * states[i][j];
             for (std::size_t k = 0; k < n; ++k)
@@ -98,13 +100,15 @@ void referenceImportance(const bruteforce::Model& m, const std::vector<double>& 
                     DW[k + j * n] += 0.5L * w * states[i][j] * states[i][k];
         }
     }
+    if (ess)
+        *ess = T * T / squares;
     for (long double& v : DW)
         v /= T;
     for (long double& v : Db)
         v /= T;
 }
 
-TEST(ImportanceSample, WeightsOutOfTheDoubleRangeStillGiveTheSelfNormalisedMeans)
+TEST(ImportanceSample, WeightsOutOfTheDoubleRangeStillGiveTheSelfNormalisedMeansAndTheirEffectiveSamples)
 {
     struct Case { int n; double scale; double p; int N; };
     // Underflowing weights (strong couplings), and a proposal probability
@@ -116,10 +120,13 @@ TEST(ImportanceSample, WeightsOutOfTheDoubleRangeStillGiveTheSelfNormalisedMeans
         const std::vector<double> P1(n, c.p);
         std::vector<double> DW(n * n, 0.0), Db(n, 0.0);
         std::vector<std::int32_t> spins(n);
+        double ess = 0;
         ASSERT_TRUE(ising::importanceSample({c.n, m.W.data(), m.b.data()}, P1.data(), c.N, {testStreams, 4},
-                                            spins.data(), {c.n, DW.data(), Db.data()}));
+                                            spins.data(), {c.n, DW.data(), Db.data()}, &ess));
         std::vector<long double> DWr, Dbr;
-        referenceImportance(m, P1, c.N, DWr, Dbr);
+        long double essr = 0;
+        referenceImportance(m, P1, c.N, DWr, Dbr, &essr);
+        EXPECT_NEAR(ess, static_cast<double>(essr), 1e-9 * static_cast<double>(essr)) << "n = " << c.n;
         long double largest = 0;
         for (long double v : DWr)
             largest = std::max(largest, std::fabs(v));
@@ -129,6 +136,61 @@ TEST(ImportanceSample, WeightsOutOfTheDoubleRangeStillGiveTheSelfNormalisedMeans
             ASSERT_NEAR(DW[i], static_cast<double>(DWr[i]), 1e-12 * static_cast<double>(largest)) << "n = " << c.n;
         for (std::size_t j = 0; j < n; ++j)
             ASSERT_NEAR(Db[j], static_cast<double>(Dbr[j]), 1e-12 * static_cast<double>(largest)) << "n = " << c.n;
+    }
+}
+
+// The effective sample size against its closed form, for weights given as
+// doubles and by their logs, far beyond the range of a double's square.
+TEST(EffectiveSampleSize, MatchesTheClosedFormAtEveryScale)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> log2Weights;  // a weight is 2^x
+        bool byLogs;
+    };
+    const Case cases[] = {
+        {"equal weights", std::vector<double>(1000, 3.0), false},
+        {"equal weights whose squares underflow", std::vector<double>(1000, -1000.0), false},
+        {"equal weights beyond a double", std::vector<double>(1000, 3000.0), true},
+        {"one weight dwarfs the rest", {0, -600, -700, 0.5, -2}, false},
+        {"rising by 2^500 each", {0, 500, 1000, 1500, 2000}, true},
+        {"1, 2, 3, 4 times 2^-3000", {-3000, -2999, -3000 + std::log2(3.0), -2998}, true},
+        {"1, 2, 3, 4 times 2^-1020", {-1020, -1019, -1020 + std::log2(3.0), -1018}, false},
+        {"a spread of 2^1000", {-500, 0, 500, 499, 498, -10}, false},
+    };
+    for (const Case& c : cases) {
+        ising::EffectiveSampleSize ess;
+        const double top = *std::max_element(c.log2Weights.begin(), c.log2Weights.end());
+        long double sum = 0, squares = 0;
+        for (double x : c.log2Weights) {
+            if (c.byLogs)
+                ess.addLog(x * std::log(2.0));
+            else
+                ess.add(std::exp2(x));
+            const long double w = std::exp2(static_cast<long double>(x - top));
+            sum += w;
+            squares += w * w;
+        }
+        EXPECT_NEAR(ess.value(), static_cast<double>(sum * sum / squares), 1e-12 * static_cast<double>(c.log2Weights.size())) << c.what;
+    }
+}
+
+TEST(EffectiveSampleSize, IsNanWithoutAPositiveWeightOrWithAnInvalidOne)
+{
+    ising::EffectiveSampleSize none;
+    EXPECT_TRUE(std::isnan(none.value()));
+    ising::EffectiveSampleSize zeros;
+    zeros.add(0.0);
+    zeros.addLog(-INFINITY);
+    EXPECT_TRUE(std::isnan(zeros.value()));
+    for (double bad : {NAN, INFINITY}) {
+        ising::EffectiveSampleSize plain, logged;
+        plain.add(1.0);
+        plain.add(bad);
+        logged.add(1.0);
+        logged.addLog(bad);
+        EXPECT_TRUE(std::isnan(plain.value())) << bad;
+        EXPECT_TRUE(std::isnan(logged.value())) << bad;
     }
 }
 
