@@ -35,7 +35,11 @@ function varargout = quessit(varargin)
 %   once nsamples is large, faster the closer the proposal is to the model
 %   (for a weakly coupled model, P1 = (1 + Db)/2 from a first estimate is a
 %   good choice).  For a finite nsamples they carry the small bias of a
-%   ratio estimator.
+%   ratio estimator.  How many samples an estimate really rests on is the
+%   effective sample size (sum w)^2/sum w^2 of the weights; when it is below
+%   max(10, nsamples/100) the call warns (isingmex:quessit:fewEffectiveSamples,
+%   with the figure): the estimates are then unreliable and vary from call
+%   to call far beyond their apparent precision.
 %
 %   Conventions
 %     Spins are -1 or +1, the score of a state is E(s) = 1/2*s'*W*s + b'*s
@@ -60,12 +64,15 @@ function varargout = quessit(varargin)
 %     Ctrl-C stops a running call.
 %
 %   Limits
-%     Each sample costs about 2*n^2 operations and a call needs at most a
-%     few MiB beyond its results.  When the weights leave the range of doubles
-%     (strong couplings, a proposal far from the model, large n), the same
-%     samples are weighed in the log domain instead and the estimates stay
-%     finite; but then a few samples carry all the weight, and the
-%     estimates are poor: prefer BRIMMOW there.
+%     Each sample costs about 2*n^2 operations.  Beyond its results a call
+%     needs n doubles of spins, and on the fast kernels a chunk of samples
+%     (at most about 1.3 MiB) and 24*n doubles per thread.  When the
+%     weights leave the range of doubles (strong couplings, a proposal far
+%     from the model, large n), the same samples are weighed in the log
+%     domain as well, in n^2 + n + 1 more doubles (7.6 MiB at n = 1000),
+%     and the estimates stay finite; but then a few samples carry all the
+%     weight, and the estimates are poor (the call warns of it): prefer
+%     BRIMMOW there.
 %
 %   Errors (Octave prefixes "quessit: "), each with the identifier
 %   isingmex:quessit:MNEMONIC (err.identifier after TRY ... CATCH err)
@@ -88,8 +95,11 @@ function varargout = quessit(varargin)
 %
 %   Warnings, under isingmex:NAME:MNEMONIC as well; the results are kept,
 %   and warning('off', ID) silences the warning of identifier ID
-%     nsamplesNotACount  nsamples is NaN, infinite or beyond the 32-bit
-%                        integer range: read as zero repetitions
+%     nsamplesNotACount    nsamples is NaN, infinite or beyond the 32-bit
+%                          integer range: read as zero repetitions
+%     fewEffectiveSamples  the weights make %.3g effective samples of %d:
+%                          the estimates are unreliable; use a proposal P1
+%                          closer to the model, or brimmow
 %
 %   Example
 %     W = [0 1; 1 0];  b = [0; 0];

@@ -143,19 +143,15 @@ private:
 // never touches the estimates.
 class EffectiveSampleSize {
 public:
-    // A weight given as a plain double.
+    // A weight given as a plain double.  The common case is one product,
+    // two comparisons and two additions.
     void add(double w)
     {
-        if (!(w > 0 && w <= std::numeric_limits<double>::max())) {
-            invalid_ = invalid_ || !(w == 0);
-            return;
-        }
-        double x = w * scale_;
-        if (sum_ == 0 || !(x <= rebaseAbove)) {
-            rebase(std::ilogb(w));
-            x = w * scale_;
-        }
-        accumulate(x);
+        const double x = w * scale_;
+        if (x >= keptBelow && x <= rebaseAbove)
+            accumulate(x);
+        else
+            addOutOfScale(w);
     }
 
     // A weight given by its log, for weights no double holds.
@@ -188,9 +184,32 @@ private:
     // Scaled weights stay at most this, so that their squares, summed over
     // 2^31 samples, stay finite.
     static constexpr double rebaseAbove = 0x1p400;
+    // The largest scaled weight is at least this (the scale starts at the
+    // first weight and only ever moves up to a larger one), so a weight
+    // below it is still held in full, and its square lost only where it
+    // could not count.
+    static constexpr double keptBelow = 0x1p-400;
     // Scales farther out than this are no use: every plain weight in range
     // rebases at once.
     static constexpr double farthestExponent = 4000;
+
+    // A plain weight whose scaled value is out of [keptBelow, rebaseAbove]:
+    // zero, invalid, the first of a call (the scale moves to it), larger
+    // than the scale holds (the scale moves up), or so far below the
+    // largest so far that its square may be lost (kept as it is).
+    void addOutOfScale(double w)
+    {
+        if (!(w > 0 && w <= std::numeric_limits<double>::max())) {
+            invalid_ = invalid_ || !(w == 0);
+            return;
+        }
+        if (sum_ == 0 || w * scale_ > rebaseAbove) {
+            int e = 0;
+            std::frexp(w, &e);
+            rebase(e);
+        }
+        accumulate(w * scale_);
+    }
 
     void accumulate(double x)
     {
@@ -201,7 +220,7 @@ private:
     // The scale 2^-e: the sums so far move to it.
     void rebase(double e)
     {
-        e = std::fmin(std::fmax(e, -farthestExponent), farthestExponent);
+        e = e < -farthestExponent ? -farthestExponent : e > farthestExponent ? farthestExponent : e;
         if (sum_ != 0) {
             // Only ever to a larger weight: the step is at most 1.
             const double step = std::ldexp(1.0, static_cast<int>(exponent_ - e));
@@ -224,7 +243,7 @@ private:
 inline void addToEffectiveSamples(EffectiveSampleSize& ess, double w, const ShiftedSums& shifted,
                                   double logWeight)
 {
-    if (isTrustedWeight(w) || !shifted.active())
+    if (!shifted.active() || isTrustedWeight(w))
         ess.add(w);
     else
         ess.addLog(logWeight);

@@ -46,15 +46,14 @@ else()
     # std::thread and its locks, the clocks, and the CPUs the process may
     # use: each platform's own call, chosen in core/thread_policy.cpp
     "^(pthread_[a-z_]+|sched_yield|sched_getaffinity|__sched_cpucount|clock_gettime)$"
-    # Windows: the same from the system's DLLs
-    "^(GetProcessAffinityMask|GetCurrentProcess|_beginthreadex|CloseHandle|WaitForSingleObject)$"
     # The C++ standard library: names in std, its type information, new and delete
     "^_Z(NSt|St|TISt|TINSt|TVNSt|TVN10__cxxabiv|n[wa]|d[la])[A-Za-z0-9_]*$"
     # Octave's interrupt flag and handler, in modules built against its headers
     "^(octave_signal_caught|octave_handle_signal)$"
     # The C++ runtime and the loader's hooks
     "^(__gxx_personality_v0|_Unwind_Resume|__cxa_[a-z_]+|_ITM_[A-Za-z]+|__gmon_start__|__stack_chk_fail)$"
-    # isingexact's arithmetic on exponents and its fingerprint text
+    # Arithmetic on exponents (isingexact, the effective sample size) and
+    # isingexact's fingerprint text
     "^(snprintf|floor|frexp|nearbyint)$"
     # The BLAS the host has loaded (isingexact's products)
     "^dgemm_$"

@@ -4,7 +4,7 @@
 ## tables is made by a call, and each call's pair is in the README.  (The
 ## README and core/messages.h are held to each other by the host tests.)
 
-%!shared errors, warns, hostonly
+%!shared errors, warns, figured, hostonly
 %! ## plug-in, call, mnemonic, message after "NAME: "
 %! errors = {
 %!   "vorlane", "vorlane ()", "argumentCount", "Usage: vorlane(W,b);"
@@ -68,6 +68,12 @@
 %!     "nsamples is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions"
 %!   "brimmow", "[DW, Db] = brimmow (W, b, 9, P1, N);", "nsweepsNotACount", ...
 %!     "nsweeps is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions"
+%! };
+%! ## plug-in, call, mnemonic, warning after "NAME: " as a format of the
+%! ## call's figures
+%! figured = {
+%!   "quessit", "[DW, Db] = quessit (W, b, 2000, 0.5 * ones (60, 1));", "fewEffectiveSamples", ...
+%!     "the weights make %.3g effective samples of %d: the estimates are unreliable; use a proposal P1 closer to the model, or brimmow"
 %! };
 %! ## What no call from Octave can make: the host tests show the first, and
 %! ## Octave ends an interrupted call its own way.
@@ -137,6 +143,43 @@
 %!   clear quessit brimmow
 %! end_unwind_protect
 
+## A warning with figures: its identifier, its text with the figures
+## filled in, the same results with it on or off, and silenced by
+## warning ("off", id).  The model is strongly coupled, so that a few
+## samples carry all the weight.
+%!test
+%! randn ("state", 1);
+%! W = 3 * randn (60) / sqrt (60);  W = (W + W') / 2;  W(1:61:end) = 0;  b = zeros (60, 1);
+%! state = warning ();
+%! warning ("on", "quiet");
+%! setenv ("ISINGMEX_SEED", "5");
+%! unwind_protect
+%!   for i = 1:rows (figured)
+%!     [name, code, mnemonic, format] = figured{i,:};
+%!     id = ["isingmex:" name ":" mnemonic];
+%!     parts = cellfun (@(t) regexptranslate ("escape", t), strsplit (format, {"%.3g", "%d"}), "uniformoutput", false);
+%!     pattern = strjoin (parts, "[-+0-9.e]+");
+%!     lastwarn ("", "");
+%!     clear (name);
+%!     evalc (code);
+%!     shown = {DW, Db};
+%!     [msg, msgid] = lastwarn ();
+%!     assert (msgid, id, code);
+%!     assert (! isempty (regexp (msg, ['^' name ': ' pattern '$'], "once")), "%s: %s", code, msg);
+%!     warning ("off", id);
+%!     lastwarn ("", "");
+%!     clear (name);
+%!     evalc (code);
+%!     assert (lastwarn (), "");
+%!     assert (same_bits (DW, shown{1}) && same_bits (Db, shown{2}), code);
+%!     warning ("on", id);
+%!   endfor
+%! unwind_protect_cleanup
+%!   warning (state);
+%!   unsetenv ("ISINGMEX_SEED");
+%!   clear quessit brimmow
+%! end_unwind_protect
+
 ## Each plug-in's help lists its errors' mnemonics beside their texts (a
 ## long text may go on over the next lines) and names the identifiers of
 ## its warnings.
@@ -147,8 +190,8 @@
 %!   listed = [mnemonic " " flat(strsplit (text, "\n"){1})];
 %!   assert (! isempty (strfind (flat (help (name)), listed)), "help %s: %s", name, mnemonic);
 %! endfor
-%! for i = 1:rows (warns)
-%!   [name, ~, mnemonic] = warns{i,:};
+%! for i = 1:rows ([warns; figured])
+%!   [name, ~, mnemonic] = [warns; figured]{i,:};
 %!   assert (! isempty (strfind (help (name), ["isingmex:" name ":" mnemonic])), "help %s: %s", name, mnemonic);
 %! endfor
 
@@ -178,7 +221,7 @@
 %!   endif
 %! endfor
 %! assert (rows (tables.error) > 0 && rows (tables.warning) > 0);
-%! for t = {{"error", errors}, {"warning", warns}}
+%! for t = {{"error", errors}, {"warning", [warns; figured]}}
 %!   [kind, calls] = t{1}{:};
 %!   table = tables.(kind);
 %!   ## Each call's mnemonic and text, ticked for its plug-in.

@@ -27,7 +27,9 @@
 
 ## Replaying the streams: the bits of the plain arithmetic, for several
 ## models, shapes of b and P1, and fractional counts.  Under a fixed seed
-## the k-th call since the module was loaded is call k - 1.
+## the k-th call since the module was loaded is call k - 1.  The call warns
+## exactly when the replay's effective sample size is below
+## max(10, nsamples/100), and shows that figure.
 %!test
 %! setenv ("ISINGMEX_SEED", "1234");
 %! unwind_protect
@@ -35,18 +37,31 @@
 %!   randn ("seed", 11);  rand ("seed", 11);
 %!   cases = {1, 5, "col", "col"; 3, 3.7, "row", "col"; 4, 20, "mat", "row"; ...
 %!            5, 50.9, "col", "mat"; 6, 8, "row", "row"; ...
-%!            24, 41.6, "col", "row"};   # large enough for the fast kernels
+%!            24, 41.6, "col", "row"; ...   # large enough for the fast kernels
+%!            3, 400, "col", "col"};       # one free spin: many effective samples
+%!   warned = false (rows (cases), 1);
 %!   for c = 1:rows (cases)
 %!     [n, N, bshape, pshape] = cases{c,:};
 %!     W = randn (n);  b = randn (n, 1);  P1 = 0.1 + 0.8 * rand (n, 1);
 %!     P1(1) = 0;    # always -1 with factor 1
 %!     P1(end) = 1;  # always +1 with factor 1, whatever the draw
+%!     lastwarn ("", "");
 %!     evalc ("[DW, Db] = quessit (W, shaped (b, bshape), N, shaped (P1, pshape));");
-%!     [DW0, Db0] = plain_quessit (W, b, N, P1, "1234", c - 1);
+%!     [msg, id] = lastwarn ();
+%!     [DW0, Db0, ess] = plain_quessit (W, b, N, P1, "1234", c - 1);
 %!     assert (same_bits (DW, DW0) && same_bits (Db, Db0), "case %d", c);
+%!     warned(c) = ess < max (10, fix (N) / 100);
+%!     if (warned(c))
+%!       assert (strcmp (id, "isingmex:quessit:fewEffectiveSamples"), "case %d: %s", c, id);
+%!       assert (! isempty (strfind (msg, sprintf ("make %.3g effective samples of %d:", ess, fix (N)))), ...
+%!               "case %d: %s, not %.3g", c, msg, ess);
+%!     else
+%!       assert (isempty (id), "case %d: ess %g, warned %s", c, ess, id);
+%!     endif
 %!     assert (size (Db), [n 1]);
 %!     assert (all (isfinite (Db)));
 %!   endfor
+%!   assert (any (warned) && ! all (warned));
 %! unwind_protect_cleanup
 %!   unsetenv ("ISINGMEX_SEED");
 %!   clear quessit

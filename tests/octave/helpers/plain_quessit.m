@@ -1,15 +1,17 @@
-## [DW, Db] = plain_quessit (W, b, nsamples, P1, seed, call)
+## [DW, Db, ess] = plain_quessit (W, b, nsamples, P1, seed, call)
 ## The importance sampler's arithmetic one operation at a time, sample i
 ## (from 0) spin 1 first from the draws of its stream in call CALL under the
 ## seed text SEED: spin +1 exactly when draw / 2^32 < P1(j).  For bitwise
-## comparison in the ordinary case.
-function [DW, Db] = plain_quessit (W, b, nsamples, P1, seed, call)
+## comparison in the ordinary case.  ESS is the effective sample size
+## (sum w)^2 / sum w^2 of the weights.
+function [DW, Db, ess] = plain_quessit (W, b, nsamples, P1, seed, call)
   n = rows (W);
   N = fix (nsamples);
   M = plain_energy_offset (W, b);
   DW = zeros (n);
   Db = zeros (n, 1);
   T = 0;
+  squares = 0;
   s = zeros (1, n);
   for sample = 1:N
     u = sampler_streams ("words", seed, "quessit", call, sample - 1, n) / 2^32;
@@ -27,7 +29,9 @@ function [DW, Db] = plain_quessit (W, b, nsamples, P1, seed, call)
     w = exp (E - M) / q;
     [DW, Db] = plain_add_moments (DW, Db, s, w);
     T = T + w;
+    squares = squares + w^2;
   endfor
+  ess = T^2 / squares;
   DW = DW / T;
   Db = Db / T;
 endfunction
