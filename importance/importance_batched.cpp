@@ -176,7 +176,7 @@ public:
     }
 
     void finish() const { shifted_.finish(moments_, T_); }
-    double effectiveSamples() const { return ess_.value(); }
+    double effectiveSamples() const { return ess_.value(shifted_, T_); }
 
 private:
     // The chunk's batches w, w + workers, ...: draws, energies and weights.
@@ -230,7 +230,7 @@ private:
                 shifted_.weigh(logWeight, s_.shiftedFactor[i], s_.shiftedWeight[i]);
                 plan.rescaled = plan.rescaled || s_.shiftedFactor[i] != 1.0;
             }
-            addToEffectiveSamples(ess_, w, shifted_, logWeight);
+            ess_.add(w, shifted_, logWeight);
             T_ = T_ + w;
         }
         return plan;
@@ -244,7 +244,7 @@ private:
     const MomentSums& moments_;
     ChunkScratch& s_;
     ShiftedSums shifted_;
-    EffectiveSampleSize ess_;
+    CallEffectiveSamples ess_;
     double M_;
     double T_ = 0.0;
     ChunkPlan plan_{0, 0, false};

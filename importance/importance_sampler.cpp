@@ -28,7 +28,7 @@ bool importanceSamplePlain(const IsingModel& model, const double* P1, std::int32
 {
     const double M = energyOffset(model);
     ShiftedSums shifted(model.n);
-    EffectiveSampleSize ess;
+    CallEffectiveSamples ess;
     double T = 0.0;
     for (std::int32_t sample = 0; sample < nsamples; ++sample) {
         if (sample % 256 == 0 && stopRequested(control))
@@ -49,7 +49,7 @@ bool importanceSamplePlain(const IsingModel& model, const double* P1, std::int32
             logWeight = (E - M) - logProposal(P1, spins, model.n);
             shifted.add(spins, logWeight);
         }
-        addToEffectiveSamples(ess, w, shifted, logWeight);
+        ess.add(w, shifted, logWeight);
 
         addMoments(moments, spins, w);
         T = T + w;
@@ -57,7 +57,7 @@ bool importanceSamplePlain(const IsingModel& model, const double* P1, std::int32
 
     shifted.finish(moments, T);
     if (effectiveSamples)
-        *effectiveSamples = ess.value();
+        *effectiveSamples = ess.value(shifted, T);
     return true;
 }
 

@@ -97,12 +97,16 @@ public:
         addMoments(sums(), s, weight);
     }
 
+    // Whether the call's means come from these sums, not the plain ones of
+    // total T.
+    bool givesTheMeans(double T) const { return active() && !isTrustedTotal(T); }
+
     // Leaves the call's means in `moments`, which holds the plain sums of
     // total T: those divided by T while T can be trusted or the shifted sums
     // never ran, the shifted sums divided by their total otherwise.
     void finish(const MomentSums& moments, double T) const
     {
-        if (!active() || isTrustedTotal(T)) {
+        if (!givesTheMeans(T)) {
             normaliseMoments(moments, T, T);
             return;
         }
@@ -134,13 +138,15 @@ private:
 };
 
 // The effective sample size (sum w)^2 / sum w^2 of a call's weights: how
-// many samples its estimate rests on.  Both sums are kept scaled by 2^-e,
-// e set by the first weight and raised whenever a weight dwarfs the scale,
-// so that neither the squares of large weights overflow nor those of a call
-// whose weights are all tiny underflow; the squares of weights far below
-// the largest may underflow, but they could not change the figure.  Every
-// rescaling is by a power of two.  The figure only decides a warning: it
-// never touches the estimates.
+// many samples its estimate rests on.  Both sums are kept relative to a
+// scale, set by the first weight and moved up whenever a weight dwarfs it,
+// so that neither the squares of large weights overflow nor those of a
+// call whose weights are all tiny underflow; the squares of weights far
+// below the largest may underflow, but they could not change the figure.
+// Plain weights are scaled by powers of two, exactly; weights given by
+// their logs (once a call has moved to them, it stays there) by
+// exp(-logScale), as the shifted sums do.  The figure only decides a
+// warning: it never touches the estimates.
 class EffectiveSampleSize {
 public:
     // A weight given as a plain double.  The common case is one product,
@@ -162,10 +168,12 @@ public:
             invalid_ = invalid_ || !(logWeight < 0);
             return;
         }
-        double x = std::exp(logWeight - exponent_ * ln2);
+        double x = std::exp(logWeight - logScale_);
         if (sum_ == 0 || !(x <= rebaseAbove)) {
-            rebase(std::floor(logWeight / ln2));
-            x = std::exp(logWeight - exponent_ * ln2);
+            if (sum_ != 0)
+                rescale(std::exp(logScale_ - logWeight));  // at most 1
+            logScale_ = logWeight;
+            x = 1.0;
         }
         accumulate(x);
     }
@@ -189,9 +197,6 @@ private:
     // below it is still held in full, and its square lost only where it
     // could not count.
     static constexpr double keptBelow = 0x1p-400;
-    // Scales farther out than this are no use: every plain weight in range
-    // rebases at once.
-    static constexpr double farthestExponent = 4000;
 
     // A plain weight whose scaled value is out of [keptBelow, rebaseAbove]:
     // zero, invalid, the first of a call (the scale moves to it), larger
@@ -206,7 +211,11 @@ private:
         if (sum_ == 0 || w * scale_ > rebaseAbove) {
             int e = 0;
             std::frexp(w, &e);
-            rebase(e);
+            if (sum_ != 0)
+                rescale(std::ldexp(1.0, exponent_ - e));  // at most 1
+            exponent_ = e;
+            scale_ = std::ldexp(1.0, -e);
+            logScale_ = e * ln2;
         }
         accumulate(w * scale_);
     }
@@ -217,37 +226,47 @@ private:
         squares_ = squares_ + x * x;
     }
 
-    // The scale 2^-e: the sums so far move to it.
-    void rebase(double e)
+    void rescale(double step)
     {
-        e = e < -farthestExponent ? -farthestExponent : e > farthestExponent ? farthestExponent : e;
-        if (sum_ != 0) {
-            // Only ever to a larger weight: the step is at most 1.
-            const double step = std::ldexp(1.0, static_cast<int>(exponent_ - e));
-            sum_ = sum_ * step;
-            squares_ = squares_ * step * step;
-        }
-        exponent_ = e;
-        scale_ = std::ldexp(1.0, static_cast<int>(-e));
+        sum_ = sum_ * step;
+        squares_ = squares_ * step * step;
     }
 
-    double exponent_ = 0;
+    int exponent_ = 0;     // plain weights: the scale is 2^-exponent_
     double scale_ = 1;
+    double logScale_ = 0;  // weights by their logs: the scale is exp(-logScale_)
     double sum_ = 0;
     double squares_ = 0;
     bool invalid_ = false;
 };
 
-// One sample's weight into the figure: as a plain double while it is one
-// the sums can hold, by its log once the shifted sums have it.
-inline void addToEffectiveSamples(EffectiveSampleSize& ess, double w, const ShiftedSums& shifted,
-                                  double logWeight)
-{
-    if (!shifted.active() || isTrustedWeight(w))
-        ess.add(w);
-    else
-        ess.addLog(logWeight);
-}
+// The effective sample size of the weights whose means a call returns: the
+// plain weights', or the shifted ones' when the shifted sums give the means.
+// Once the shifted sums start, the same samples are counted both ways.
+class CallEffectiveSamples {
+public:
+    // One sample, after the shifted sums have been started for it if it
+    // starts them; logWeight is its log weight when they are active.
+    void add(double w, const ShiftedSums& shifted, double logWeight)
+    {
+        if (shifted.active() && !shiftedStarted_) {
+            shifted_ = plain_;  // every earlier weight was trusted
+            shiftedStarted_ = true;
+        }
+        plain_.add(w);
+        if (shiftedStarted_)
+            shifted_.addLog(logWeight);
+    }
+
+    double value(const ShiftedSums& shifted, double T) const
+    {
+        return shifted.givesTheMeans(T) ? shifted_.value() : plain_.value();
+    }
+
+private:
+    EffectiveSampleSize plain_, shifted_;
+    bool shiftedStarted_ = false;
+};
 
 }  // namespace ising
 
