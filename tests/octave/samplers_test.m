@@ -9,6 +9,7 @@
 
 ## The seeding line: once per load, also when the first call fails.
 %!test
+%! warning ("off", "isingmex:quessit:fewEffectiveSamples", "local");   # one sample is few
 %! line = "Setting seed inside MEX\n";
 %! for [call, name] = calls
 %!   clear (name);
@@ -76,6 +77,7 @@
 ## before any argument is looked at; once it is mended the next call seeds
 ## without announcing itself again.
 %!test
+%! warning ("off", "isingmex:quessit:fewEffectiveSamples", "local");   # one sample is few
 %! unwind_protect
 %!   for name = {"quessit", "brimmow"}
 %!     for bad = {"", "-1", "12x", "18446744073709551616", "0x10", "1.5"}
