@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace ising;
@@ -174,6 +175,29 @@ void record(const char* form, std::int32_t n, const std::vector<int>& codes, con
     std::fflush(csv);
 }
 
+// The underflow rescue: the same couplings and biases 200 times as strong,
+// so that under the usual bound every state's weight underflows and the
+// call weighs every state again, shifted by the largest energy.
+void compareRescue(const Model& m, SimdTarget widest, int rounds)
+{
+    Model strong = m;
+    for (double& w : strong.W)
+        w *= 200.0;
+    for (double& v : strong.b)
+        v *= 200.0;
+    const std::vector<int> kernel{static_cast<int>(widest)};
+    std::printf("\nthe underflow rescue, n = %d (kernel %s)\n%-14s %10s %10s %8s\n", m.n, simdTargetName(widest),
+                "form", "ordinary", "rescued", "ratio");
+    for (Form form : {Form::logZ, Form::moments}) {
+        const double ordinary = compare(m, form, kernel, rounds)[0];
+        const double rescued = compare(strong, form, kernel, rounds)[0];
+        const std::string name = std::string("rescue ") + formName(form);
+        record(name.c_str(), m.n, kernel, {rescued});
+        std::printf("%-14s %10.2f %10.2f %7.1fx\n", formName(form), ordinary, rescued, rescued / ordinary);
+        std::fflush(stdout);
+    }
+}
+
 // The dispatched kernel on one thread, two, and every usable CPU, for the
 // three result forms, next to the serial floor of logZ.
 void compareThreads(const Model& m, SimdTarget widest, int rounds)
@@ -304,6 +328,8 @@ int main(int argc, char** argv)
         std::printf(" %8.2f %11.2fx\n", ns.back(), ns[1] / ns.back());
         std::fflush(stdout);
     }
+
+    compareRescue(big, widest, rounds + 1);
 
     std::printf("\nlogZ by n (kernel %s)\n%4s %10s %10s %8s %10s %12s\n", simdTargetName(widest), "n", "plain",
                 "kernel", "ratio", "floor", "kernel/floor");

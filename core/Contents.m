@@ -4,7 +4,7 @@
 % (n elements), score E(s) = 1/2*s'*W*s + b'*s, p(s) = exp(E(s))/Z.
 %
 % Plug-ins
-%   vorlane - Exact log partition function, state table or derivatives (n up to about 25).
+%   vorlane - Exact log partition function, state table or derivatives (n up to about 30).
 %   quessit - Importance-sampling estimates of the derivatives of log Z.
 %   brimmow - Gibbs-sampling estimates of the derivatives of log Z.
 %   isingexact - Exact log Z and derivatives by matrix products (n up to 40 and beyond).

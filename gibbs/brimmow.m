@@ -19,11 +19,11 @@ function varargout = brimmow(varargin)
 %     b         real double array of n biases, any shape.
 %     nsamples  number of chains; its first element is read and truncated
 %               toward zero (3.7 runs 3).  Below 1 no chain runs: the
-%               results are NaN (0/0), or -0 for nsamples of -1 or below.
-%               NaN, +-Inf and values whose truncation does not fit a
-%               32-bit integer (2^31 and up, -2^31 - 1 and below) are read
-%               as 0, so the results are NaN, and the call warns so, with
-%               the identifier isingmex:brimmow:nsamplesNotACount.
+%               results are NaN (0/0), or -0 for nsamples from -1 down to
+%               -2^31.  NaN, +-Inf and values whose truncation does not fit
+%               a 32-bit integer (2^31 and up, -2^31 - 1 and below) are read
+%               as 0, so the results are NaN (-Inf too), and the call warns
+%               so, with the identifier isingmex:brimmow:nsamplesNotACount.
 %     P1        real double array of n probabilities, any shape: P1(j) is
 %               the probability that spin j starts a chain at +1.
 %     nsweeps   sweeps per chain, truncated toward zero; below 1 every

@@ -211,6 +211,9 @@ private:
         if (sum_ == 0 || w * scale_ > rebaseAbove) {
             int e = 0;
             std::frexp(w, &e);
+            // A scale of a subnormal weight's own exponent would overflow:
+            // within 2^+-1020 every weight still lands in (2^-55, 16].
+            e = e < -1020 ? -1020 : e > 1020 ? 1020 : e;
             if (sum_ != 0)
                 rescale(std::ldexp(1.0, exponent_ - e));  // at most 1
             exponent_ = e;

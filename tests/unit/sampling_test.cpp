@@ -158,6 +158,8 @@ TEST(EffectiveSampleSize, MatchesTheClosedFormAtEveryScale)
         {"1, 2, 3, 4 times 2^-1020", {-1020, -1019, -1020 + std::log2(3.0), -1018}, false},
         {"a spread of 2^1000", {-500, 0, 500, 499, 498, -10}, false},
         {"equal weights of 2^-1e250", std::vector<double>(5, -1e250), true},
+        {"subnormal weights", {-1070, -1060, -1050, -1060}, false},
+        {"the largest doubles", {1023.5, 1023, 1023.9}, false},
     };
     for (const Case& c : cases) {
         ising::EffectiveSampleSize ess;
