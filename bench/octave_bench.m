@@ -40,13 +40,6 @@ function three_results (W, b)
   [z, DW, Db] = vorlane (W, b);
 endfunction
 
-## The C++ benchmark's kind of model: N(0, 1/n) couplings, asymmetric.
-function [W, b] = bench_model (n)
-  randn ("seed", n);
-  W = randn (n) / sqrt (n);
-  b = randn (n, 1) / sqrt (n);
-endfunction
-
 ## Best of the calls made in about half a second (at least two), in ns per state.
 function ns = best_time (f, n)
   best = Inf;

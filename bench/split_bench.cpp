@@ -160,7 +160,7 @@ int main(int argc, char** argv)
         std::fill(DW.begin(), DW.end(), 0.0);
         std::fill(Db.begin(), Db.end(), 0.0);
         MomentSums sums{30, DW.data(), Db.data()};
-        exactLogPartition(m30.view(), spins.data(), nullptr, &sums);
+        exactLogPartition(m30.view(), spins.data(), nullptr, &sums, {threads, nullptr});
     });
     std::printf("isingexact [logZ DW Db],30,%.3f,1\n", split30);
     std::printf("vorlane [logZ DW Db],30,%.3f,%.1f\n", vorlane30, vorlane30 / split30);

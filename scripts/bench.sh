@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Benchmarks of the exact module, in one run: the plain pass and the fast
-# kernels side by side with their ratios (n = 24 for the three result forms,
-# and logZ for n = 12..26), then from Octave the vorlane plug-in next to a
-# vectorised Octave enumeration, then the dispatched kernel on one thread,
-# two and every usable CPU (the three forms at n = 26, with the serial floor
-# of logZ; logZ and the derivatives by n); of the two samplers: their plain
-# code and fast kernels side by side (quessit at n = 100 and 500, brimmow at
-# n = 100); and isingexact's core on every CPU with the system's BLAS: its
+# Benchmarks, in one run.  Of the exact module: the plain pass and the fast
+# kernels side by side with their ratios (n = 24 for the three result forms
+# and the underflow rescue, and logZ for n = 12..26), then from Octave the
+# vorlane plug-in next to a vectorised Octave enumeration, then the
+# dispatched kernel on one thread, two and every usable CPU (the three forms
+# at n = 26, with the serial floor of logZ; logZ and the derivatives by n),
+# vorlane from Octave on every CPU and on one (n = 20 to 28) and the peak
+# memory of its table (n = 25, 26).  Of the two samplers: their plain code
+# and fast kernels side by side (quessit at n = 100 and 500, brimmow at
+# n = 100).  And isingexact's core on every CPU with the system's BLAS: its
 # dgemm floor, logZ and the derivatives at n = 36, the derivatives at n = 30
 # next to vorlane's fast kernel, and one call with the derivatives at n = 40
 # (time, peak memory); then a log-scale plot of time per state.
@@ -15,9 +17,11 @@
 #
 # --quick  sweeps n = 12..22 only, enumerates in Octave up to n = 18 and
 #          times each sampler row once instead of five times.
-# --record copies the figures and the plot into doc/ (benchmarks.csv,
-#          benchmarks_octave.csv, benchmarks_threads.csv, benchmarks.png,
-#          benchmarks_samplers.txt).
+# --record copies the figures, the plot and the run's whole output into
+#          doc/ (benchmarks.csv, benchmarks_octave.csv, benchmarks_threads.csv,
+#          benchmarks_octave_threads.csv, benchmarks_octave_memory.csv,
+#          benchmarks_samplers.txt, benchmarks_isingexact.csv,
+#          benchmarks_isingexact_sweep.csv, benchmarks.png, benchmarks.txt).
 # Builds into build-bench/ (or $BENCH_BUILD_DIR) at -O2, the level the
 # plain code is compared at.  Not part of the tests: nothing here asserts
 # a time.  One thread, pinned to one CPU, throughout (Octave's BLAS too),
@@ -29,9 +33,10 @@ last=26
 enumerated=20
 record=no
 repeats=5
+waited="[20 24 26 28]"
 for arg in "$@"; do
   case $arg in
-    --quick) last=22; enumerated=18; repeats=1 ;;
+    --quick) last=22; enumerated=18; repeats=1; waited="[20 24]" ;;
     --record) record=yes ;;
     *) echo "usage: $0 [--quick] [--record]" >&2; exit 2 ;;
   esac
@@ -41,6 +46,8 @@ done
 PRESET=bench BUILD_DIR=$build "$root/scripts/build.sh" >/dev/null
 results=$build/results
 mkdir -p "$results"
+# The whole run's output, kept beside its figures.
+exec > >(tee "$results/benchmarks.txt") 2>&1
 
 # One CPU for the whole run, so that no timing migrates mid-way.
 pin=()
@@ -65,6 +72,21 @@ octave=(octave-cli -q -H --no-window-system --path "$build/plugins" --path "$roo
 echo
 "$build/exact_bench" --threads-at "$last" --threads-only --threads-sweep 12 "$last" --csv "$results/exact_threads.csv"
 echo
+# What a user of vorlane waits for, from Octave on every CPU and on one.
+"${octave[@]}" --eval "octave_threads_bench('$results/octave_threads.csv', $waited)"
+echo
+# The peak memory of [logZ, table]: octave-cli's largest resident set, next
+# to Octave alone (the table is copied on return, so twice its size).
+{
+  echo "case,n,peak_MiB"
+  kib=$(/usr/bin/time -f %M "${octave[@]}" --eval "1;" 2>&1 >/dev/null | tail -n 1)
+  echo "octave alone,0,$(( kib / 1024 ))"
+  for n in 25 26; do
+    kib=$(/usr/bin/time -f %M "${octave[@]}" --eval "[W, b] = bench_model ($n); [z, t] = vorlane (W, b);" 2>&1 >/dev/null | tail -n 1)
+    echo "[logZ table],$n,$(( kib / 1024 ))"
+  done
+} | tee "$results/octave_memory.csv"
+echo
 # isingexact runs on every CPU the process may use, its BLAS too.
 (
   unset OPENBLAS_NUM_THREADS OMP_NUM_THREADS
@@ -76,11 +98,14 @@ echo
 echo
 "${octave[@]}" --eval "plot_benchmarks('$results/exact_bench.csv', '$results/octave_bench.csv', '$results/exact_threads.csv', '$results/benchmarks.png', '$results/split_sweep.csv')"
 echo
-echo "Figures in $results (exact_bench.csv, octave_bench.csv, exact_threads.csv, sampler_bench.txt, split_bench.csv, split_n40.csv), plot in $results/benchmarks.png"
+echo "Figures in $results (exact_bench.csv, octave_bench.csv, exact_threads.csv, octave_threads.csv, octave_memory.csv, sampler_bench.txt, split_bench.csv, split_n40.csv), plot in $results/benchmarks.png, the whole output in $results/benchmarks.txt"
 if [ "$record" = yes ]; then
   cp "$results/exact_bench.csv" "$root/doc/benchmarks.csv"
   cp "$results/octave_bench.csv" "$root/doc/benchmarks_octave.csv"
   cp "$results/exact_threads.csv" "$root/doc/benchmarks_threads.csv"
+  cp "$results/octave_threads.csv" "$root/doc/benchmarks_octave_threads.csv"
+  cp "$results/octave_memory.csv" "$root/doc/benchmarks_octave_memory.csv"
+  cp "$results/benchmarks.txt" "$root/doc/benchmarks.txt"
   cp "$results/benchmarks.png" "$root/doc/benchmarks.png"
   cp "$results/sampler_bench.txt" "$root/doc/benchmarks_samplers.txt"
   cat "$results/split_bench.csv" "$results/split_n40.csv" > "$root/doc/benchmarks_isingexact.csv"
