@@ -7,7 +7,7 @@
 %   vorlane - Exact log partition function, state table or derivatives (n up to about 30).
 %   quessit - Importance-sampling estimates of the derivatives of log Z.
 %   brimmow - Gibbs-sampling estimates of the derivatives of log Z.
-%   isingexact - Exact log Z and derivatives by matrix products (n up to 40 and beyond).
+%   isingexact - Exact log Z and derivatives by matrix products (n up to about 40; more across machines).
 %   isingexact_merge - Merge the slices of an isingexact computation.
 %
 % Building

@@ -3,7 +3,8 @@ function varargout = isingexact(varargin)
 %
 %   logZ = ISINGEXACT(W, b) returns the natural logarithm of the partition
 %   function Z of the Ising model with couplings W and biases b, exact to
-%   rounding, for n up to 40 and beyond on one machine.
+%   rounding, for n up to about 40 on one machine and beyond across
+%   machines (see Slices).
 %
 %   [logZ, DW, Db] = ISINGEXACT(W, b) also returns the derivatives of logZ:
 %   DW (n x n) with respect to W and Db (n x 1) with respect to b.
@@ -45,7 +46,7 @@ function varargout = isingexact(varargin)
 %       n = 30: 26 MiB            n = 40: 0.8 GiB / 1.2 GiB
 %       n = 33: 100 MiB           n = 42: 2.2 GiB
 %       n = 36: 0.4 GiB           n = 44: 4.2 GiB
-%       n = 38: 0.7 GiB           n = 46: 8.2 GiB / 16 GiB
+%       n = 38: 0.6 GiB           n = 46: 8.2 GiB / 16 GiB
 %     Each further spin doubles the time; on the 15 CPUs of our benchmark
 %     machine n = 36 takes about 0.6 s for logZ and 2 s with the
 %     derivatives, n = 40 about 9 s and 32 s.
