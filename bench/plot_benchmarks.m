@@ -14,7 +14,7 @@ function plot_benchmarks (cppcsv, octavecsv, threadcsv, pngfile, splitcsv)
   thr = read_rows (threadcsv);
   sweep = strcmp (cpp.form, "logZ by n");
   kernel = setdiff (unique (cpp.code(sweep)), {"plain", "floor"}){1};
-  h = figure ("visible", "off");
+  h = figure ("visible", "off", "position", [0 0 1000 560]);
   series = {cpp, "logZ by n", "plain",   "plain code (C++)";
             cpp, "logZ by n", kernel,    sprintf("%s kernel (C++)", kernel);
             oct, "logZ",      "vorlane", "vorlane, from Octave";
@@ -37,9 +37,11 @@ function plot_benchmarks (cppcsv, octavecsv, threadcsv, pngfile, splitcsv)
   xlabel ("n (spins)");
   ylabel ("time per state (ns)");
   title ("logZ and [logZ DW Db]: time per state");
-  legend ("location", "eastoutside");
+  ## The legend goes right of the axes, where it hides no curve.
+  key = legend ("location", "eastoutside");
+  set (key, "fontsize", 9);
   grid on;
-  print (h, pngfile, "-dpng", "-r110");
+  print (h, pngfile, "-dpng", "-r100");
   close (h);
 endfunction
 

@@ -48,7 +48,7 @@ function varargout = vorlane(varargin)
 %
 %   Interrupting
 %     In Octave, Ctrl-C ends a running call within milliseconds (measured:
-%     under 0.05 s), frees what it took, assigns no output, and the next call
+%     0.03 s), frees what it took, assigns no output, and the next call
 %     works.  MATLAB offers a MEX file no documented way to see Ctrl-C: there
 %     a call runs to its end.
 %
@@ -56,10 +56,11 @@ function varargout = vorlane(varargin)
 %     The cost is 2^n * n^2 operations, most of them shared between states;
 %     each further spin doubles the time.  Measured from Octave 7.3 on a
 %     15-CPU AMD EPYC (Zen 3) virtual machine shared with other work, best
-%     of two, on every CPU / on one thread (ISINGMEX_THREADS=1):
-%       n = 20   logZ 0.005 s / 0.010 s   derivatives 0.011 s / 0.028 s
-%       n = 24   logZ 0.035 s / 0.17 s    derivatives 0.15 s  / 0.54 s
-%       n = 28   logZ 0.61 s  / 2.9 s     derivatives 2.3 s   / 10.8 s
+%     of two, on every CPU / on one thread (ISINGMEX_THREADS=1; the
+%     benchmarks of doc/benchmarks.md in the sources):
+%       n = 20   logZ 0.004 s / 0.016 s   derivatives 0.009 s / 0.047 s
+%       n = 24   logZ 0.025 s / 0.17 s    derivatives 0.12 s  / 0.58 s
+%       n = 28   logZ 0.43 s  / 4.1 s     derivatives 2.2 s   / 11 s
 %     The table holds 2^n doubles (8 MiB at n = 20, 8 GiB at n = 30) and
 %     exists only for n <= 30.  Octave copies a result when the call
 %     returns, so [logZ, table] needs twice the table at its peak (measured:
@@ -67,7 +68,9 @@ function varargout = vorlane(varargin)
 %     16 GiB at n = 30).  Beyond its results a call takes O(n^2) memory and
 %     about 130 KiB per thread.
 %     Models whose every state weight would underflow are handled: logZ
-%     stays finite.
+%     stays finite.  Such a call weighs every state a second time, shifted
+%     by the largest energy, and takes about 3 times as long (2.4 times with
+%     the derivatives; measured at n = 24 on one thread).
 %
 %   Errors (Octave prefixes "vorlane: "), each with the identifier
 %   isingmex:vorlane:MNEMONIC (err.identifier after TRY ... CATCH err)
