@@ -20,6 +20,8 @@
 #include "split_partition.h"
 #include "thread_policy.h"
 
+#include "bench_model.h"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -36,26 +38,8 @@ using namespace ising;
 
 namespace {
 
-struct Model {
-    std::int32_t n;
-    std::vector<double> W, b;
-    IsingModel view() const { return {n, W.data(), b.data()}; }
-};
-
-// A spin glass at moderate temperature: N(0, 1/n) couplings, asymmetric,
-// as in the exact module's benchmark.
-Model benchModel(std::int32_t n)
-{
-    std::mt19937_64 rng(static_cast<std::uint64_t>(n) * 977u + 1u);
-    std::normal_distribution<double> normal(0.0, 1.0 / std::sqrt(static_cast<double>(n)));
-    Model m{n, std::vector<double>(static_cast<std::size_t>(n) * static_cast<std::size_t>(n)),
-            std::vector<double>(static_cast<std::size_t>(n))};
-    for (double& w : m.W)
-        w = normal(rng);
-    for (double& v : m.b)
-        v = normal(rng);
-    return m;
-}
+using bench::Model;
+using bench::benchModel;
 
 double seconds(std::chrono::steady_clock::time_point since)
 {
