@@ -61,13 +61,16 @@ printf ("\n\n");
 
 ## ---------------------------------------------------------------------------
 printf ("== 2. quessit and brimmow estimate DW and Db\n\n");
-printf ("Both seed the C generator from the clock on their first call (which\n");
-printf ("prints the line below), so the errors differ a little from run to run.\n");
+printf ("Both draw from a generator of their own, seeded on their first call (which\n");
+printf ("prints the line below) from ISINGMEX_SEED or, unset, the clock, so the\n");
+printf ("errors differ a little from run to run.  The smallest counts rest on few\n");
+printf ("effective samples: quessit would warn of each, and this sweep silences it.\n");
 P1 = 0.5 * ones (n, 1);       # the proposal: every spin +1 or -1 evenly
 nsweeps = 10;
 counts = round (10 .^ (1:0.5:5));
 repeats = 4;                  # errors are averaged over a few runs
 errors = zeros (numel (counts), 2);
+few = warning ("off", "isingmex:quessit:fewEffectiveSamples");
 for i = 1:numel (counts)
   for r = 1:repeats
     [DWq, Dbq] = quessit (W, b, counts(i), P1);
@@ -75,6 +78,7 @@ for i = 1:numel (counts)
     errors(i, :) += [max_error(DWq, Dbq, DW, Db), max_error(DWg, Dbg, DW, Db)] / repeats;
   endfor
 endfor
+warning (few);
 printf ("\nlargest error over DW and Db against vorlane's exact values (mean of %d runs):\n",
         repeats);
 printf ("   nsamples   quessit   brimmow (%d sweeps)   1/sqrt(nsamples)\n", nsweeps);
