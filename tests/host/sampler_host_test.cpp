@@ -408,4 +408,31 @@ TEST_P(SamplerModule, AnInterruptEndsAHugeCallAndReleasesItsResults)
 INSTANTIATE_TEST_SUITE_P(Modules, SamplerModule, ::testing::Values(&quessit, &brimmow),
                          [](const ::testing::TestParamInfo<const Sampler*>& s) { return std::string(s.param->name); });
 
+// With no couplings and no biases every weight is the same, so N samples
+// are exactly N effective ones: below ten quessit warns, with both figures
+// in the text, after filling its results; from ten on it says nothing.
+TEST(QuessitHost, AnEstimateOnFewEffectiveSamplesIsWarnedOfWithItsFigures)
+{
+    setVariable("ISINGMEX_SEED", "8");
+    const char* const id = "isingmex:quessit:fewEffectiveSamples";
+    for (double N : {1.0, 3.0, 9.0, 10.0, 1000.0}) {
+        SCOPED_TRACE(testing::Message() << "nsamples " << N);
+        Plugin module{"quessit"};
+        const Arguments a = make({square(4), column(4), value(N), [] { return doubles(4, 1, {0.5, 0.5, 0.5, 0.5}); }});
+        const Outcome o = call(module, 2, a.handles());
+        ASSERT_FALSE(o.ended) << o.message;
+        if (N >= 10) {
+            EXPECT_TRUE(o.warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(o.warnings.size(), 1u);
+        EXPECT_EQ(o.warnings[0].id, id);
+        const std::string figures = "the weights make " + std::to_string(static_cast<int>(N)) + " effective samples of " +
+                                    std::to_string(static_cast<int>(N)) + ": ";
+        EXPECT_EQ(o.warnings[0].text.rfind(figures, 0), 0u) << o.warnings[0].text;
+        EXPECT_EQ(o.filledSlots, 2u);
+    }
+    setVariable("ISINGMEX_SEED", nullptr);
+}
+
 }  // namespace
