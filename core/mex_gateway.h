@@ -47,16 +47,15 @@ namespace gateway {
     std::abort();
 }
 
-// Gives the host `text` as a warning with the identifier of `mnemonic`, which
-// the user can silence (warning('off', id)).  A host may turn a warning into
-// an error and end the call there, as a failure would: warn only when the
-// call holds nothing of its own (no spin buffer, no scratch memory).
-inline void warn(const char* mnemonic, const char* text)
+// Gives the host a listed warning under its identifier, which the user can
+// silence (warning('off', id)).  A host may turn a warning into an error and
+// end the call there, as a failure would: warn only when the call holds
+// nothing of its own (no spin buffer, no scratch memory).
+inline void warn(const ListedMessage& warning)
 {
-    const MessageIdentifier id(mexFunctionName(), mnemonic);
-    mexWarnMsgIdAndTxt(id.text(), verbatimFormat, text);
+    const MessageIdentifier id(mexFunctionName(), warning.mnemonic);
+    mexWarnMsgIdAndTxt(id.text(), verbatimFormat, warning.text);
 }
-inline void warn(const ListedMessage& warning) { warn(warning.mnemonic, warning.text); }
 
 // The same for a listed warning whose text is a printf format for figures
 // of the call (numbers only, say the effective sample size): the host

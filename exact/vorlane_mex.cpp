@@ -58,17 +58,10 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const IsingModel model{n, W, b};
     const double logZ =
         exactLogPartition(model, spins.get(), table, wantMoments ? &moments : nullptr, {threads, &control});
-    if (control.stopped()) {
-        // A failed call hands back nothing: the table alone may be gigabytes.
-        if (wantTable)
-            destroyResult(&plhs[TABLE_OUT]);
-        if (wantMoments) {
-            destroyResult(&plhs[DW_OUT]);
-            destroyResult(&plhs[DB_OUT]);
-        }
-        spins.release();
-        endInterruptedCall();
-    }
+    // A failed call hands back nothing: the table alone may be gigabytes.
+    // Every slot after logZ's holds a result made above.
+    if (control.stopped())
+        endInterruptedReleasing(spins, &plhs[LOGZ_OUT + 1], nlhs > 1 ? nlhs - 1 : 0);
     spins.release();
     createScalarResult(&plhs[LOGZ_OUT], logZ);
 }

@@ -76,11 +76,13 @@ void createPart(mxArray** slot, const IsingModel& model, const SplitGroups& grou
     mxArray* dw = mxCreateDoubleMatrix(static_cast<mwSize>(n), static_cast<mwSize>(n), mxREAL);
     mxArray* db = mxCreateDoubleMatrix(static_cast<mwSize>(n), 1, mxREAL);
     mxArray* owner = mxCreateDoubleMatrix(static_cast<mwSize>(n), static_cast<mwSize>(n), mxREAL);
+    double* dwData = mxGetPr(dw);
+    double* dbData = mxGetPr(db);
     double* ownerData = mxGetPr(owner);
     for (std::size_t i = 0; i < n * n; ++i)
-        mxGetPr(dw)[i] = DW[i];
+        dwData[i] = DW[i];
     for (std::size_t j = 0; j < n; ++j) {
-        mxGetPr(db)[j] = Db[j];
+        dbData[j] = Db[j];
         for (std::size_t k = 0; k < n; ++k)
             ownerData[j + k * n] =
                 1 + (j == k ? splitSpinOwner(groups, static_cast<int>(j))

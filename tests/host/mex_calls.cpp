@@ -172,8 +172,9 @@ extern "C" int mexPrintf(const char* format, ...)
 
 // Octave's interrupt flag and its handler, which modules built against
 // Octave's headers look at between chunks of work.  A test raises the flag
-// while a call runs; the handler only lowers it (Octave's would raise its
-// interrupt), and the module then ends the call through the error call.
+// while a call runs; octave_quit() lowers it and calls the handler, which
+// here does nothing (Octave's raises its interrupt), so the module then ends
+// the call through the error call.
 extern "C" {
 MEXHOST_EXPORT volatile sig_atomic_t octave_signal_caught = 0;
 MEXHOST_EXPORT void octave_handle_signal(void) {}
