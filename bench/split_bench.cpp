@@ -122,7 +122,7 @@ int main(int argc, char** argv)
         const double t = best(1, [&] { logZ = splitCall(m, !logzOnly, threads, &rescued); });
         std::printf("case,n,seconds,peak_MiB,predicted_scratch_MiB,logZ\n");
         std::printf("%s,%d,%.3f,%.0f,%.0f,%.12g\n", logzOnly ? "logZ" : "moments", single, t, peakMiB(),
-                    static_cast<double>(splitPeakBytes(defaultSplitGroups(single), !logzOnly)) / 1048576.0, logZ);
+                    static_cast<double>(splitPeakBytes(defaultSplitGroups(single), !logzOnly, threads)) / 1048576.0, logZ);
         return 0;
     }
 

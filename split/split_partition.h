@@ -8,7 +8,7 @@
 // additions.  Every product is shifted in the log domain (row maxima of the
 // X-M factor, column maxima of the M-Y factor), and an entry whose product
 // lost its range where its weight could still matter next to Z is summed
-// again in the log domain (see split_partition.cpp for the bound).
+// again in the log domain (see split_rescue.cpp for the bound).
 //
 // A call may compute one slice of the work: the rows of each product's
 // outer group X cut into `count` contiguous ranges.  Slices are independent
@@ -59,6 +59,9 @@ struct SplitOptions {
     int threads = 1;
     CallControl* control = nullptr;   // polled between slabs; may be null
     std::size_t slabRows = 0;          // 0: chosen from the memory budget
+    // For tests: split even the smallest call over all `threads` workers,
+    // so that small models reach every path of the threaded code.
+    bool splitEveryCall = false;
 };
 
 // One slice's result.  For each product p: logMass[p] = log of the sum of
@@ -91,8 +94,9 @@ constexpr const char* splitSliceOption = "Slice";
 // so that a merge can tell parts of different models apart.
 void splitModelFingerprint(const IsingModel& model, char text[17]);
 
-// Bytes of scratch a call with these groups holds at its peak.
-std::size_t splitPeakBytes(const SplitGroups& groups, bool moments, std::size_t slabRows = 0);
+// Bytes of scratch a call with these groups holds at its peak, on a team
+// of `workers`.
+std::size_t splitPeakBytes(const SplitGroups& groups, bool moments, int workers, std::size_t slabRows = 0);
 
 // Merges slices 0 .. count-1 (each a SplitResult of the same model, groups
 // and moments) into the whole: logZ, and DW, Db when given.

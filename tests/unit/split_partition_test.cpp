@@ -230,23 +230,33 @@ TEST(SplitPartition, RescuesEntriesThatLostTheirRange)
     EXPECT_EQ(runSplit(weak, optionsFor(ising::defaultSplitGroups(12))).rescued, 0);
 }
 
+// Every step split over a team even at this small n: the team's size
+// changes no bit at any slab size, and every slab size stays exact; the
+// strong model rescues entries on several workers.
 TEST(SplitPartition, SlabsAndThreadsChangeNoBit)
 {
-    const Model m = makeModel(11, Kind::random, 3.0, 1.0, 9);
     const SplitGroups g = ising::defaultSplitGroups(11);
-    const SplitRun whole = runSplit(m, optionsFor(g, 1));
-    for (int threads : {2, 5})
+    for (double scale : {3.0, 300.0}) {
+        const Model m = makeModel(11, Kind::random, scale, 1.0, 9);
+        const Exact x = bruteForce(m, true);
         for (std::size_t rows : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
-            const SplitRun r = runSplit(m, optionsFor(g, threads, rows));
-            if (rows == 0) {
-                EXPECT_TRUE(doublebits::sameDouble(r.logZ, whole.logZ));
+            const SplitRun whole = runSplit(m, optionsFor(g, 1, rows));
+            expectClose(whole, x, "slab rows " + std::to_string(rows));
+            EXPECT_EQ(whole.rescued > 0, scale > 100.0);
+            for (int threads : {2, 5, 16}) {
+                SplitOptions o = optionsFor(g, threads, rows);
+                o.splitEveryCall = true;
+                const SplitRun r = runSplit(m, o);
+                const std::string what = std::to_string(threads) + " threads, slab rows " + std::to_string(rows);
+                EXPECT_TRUE(doublebits::sameDouble(r.logZ, whole.logZ)) << what;
                 for (std::size_t i = 0; i < r.DW.size(); ++i)
-                    EXPECT_TRUE(doublebits::sameDouble(r.DW[i], whole.DW[i])) << i;
+                    EXPECT_TRUE(doublebits::sameDouble(r.DW[i], whole.DW[i])) << what << " DW " << i;
                 for (std::size_t i = 0; i < r.Db.size(); ++i)
-                    EXPECT_TRUE(doublebits::sameDouble(r.Db[i], whole.Db[i])) << i;
+                    EXPECT_TRUE(doublebits::sameDouble(r.Db[i], whole.Db[i])) << what << " Db " << i;
+                EXPECT_EQ(r.rescued, whole.rescued) << what;
             }
-            expectClose(r, bruteForce(m, true), "slab rows " + std::to_string(rows));
         }
+    }
 }
 
 TEST(SplitPartition, SlicesMergeIntoTheWhole)
@@ -288,7 +298,7 @@ TEST(SplitPartition, StopsWhenAsked)
 TEST(SplitPartition, PeakMemoryAtFortySpinsStaysUnderTwoGibibytes)
 {
     for (bool moments : {false, true})
-        EXPECT_LE(ising::splitPeakBytes(ising::defaultSplitGroups(40), moments), std::size_t{2} << 30);
+        EXPECT_LE(ising::splitPeakBytes(ising::defaultSplitGroups(40), moments, 64), std::size_t{2} << 30);
 }
 
 }  // namespace

@@ -1,0 +1,196 @@
+// The driver of the three-way split: one team of workers for the whole
+// call runs the products one after the other, step by step, with a
+// barrier between steps; the results are the products' sums, taken back
+// to the model's own spins.
+#include "split_internal.h"
+
+#include "team_barrier.h"
+
+#include <cmath>
+#include <new>
+
+namespace ising {
+namespace split {
+
+namespace {
+
+// One worker's view of the team: a step every worker takes its share of,
+// or a step one worker takes alone; either ends at the barrier.  False when
+// the call was stopped.
+class TeamSteps {
+public:
+    TeamSteps(int worker, int workers, TeamBarrier& barrier, CallControl& control)
+        : worker_(worker), workers_(workers), barrier_(barrier), control_(control)
+    {
+    }
+    bool stopRequested() { return control_.stopRequested(); }
+    template <class Step>
+    bool shared(const Step& step)
+    {
+        step(worker_, workers_);
+        return barrier_.arriveAndWait(workers_, control_);
+    }
+    template <class Step>
+    bool alone(const Step& step)
+    {
+        if (worker_ == 0)
+            step();
+        return barrier_.arriveAndWait(workers_, control_);
+    }
+
+private:
+    int worker_, workers_;
+    TeamBarrier& barrier_;
+    CallControl& control_;
+};
+
+bool runSlab(ProductRun& run, const RowRange& slab, bool moments, TeamSteps& steps)
+{
+    if (!steps.shared([&](int w, int ws) { run.factorSlab(slab, w, ws); }) ||
+        !steps.alone([&] { run.multiplySlab(slab); }) ||
+        !steps.shared([&](int w, int ws) { run.logWeights(slab, w, ws); }))
+        return false;
+    if (!moments)
+        return steps.alone([&] {
+            run.scaleRows(slab);
+            run.addSlab();
+        });
+    return steps.alone([&] { run.scaleRows(slab); }) &&
+           steps.shared([&](int w, int ws) { run.sumColumns(slab, w, ws); }) && steps.alone([&] {
+               run.rowMoments(slab);
+               run.addSlab();
+           });
+}
+
+// What the team shares: the products in turn, each prepared and finished
+// by worker 0.
+struct CallWork {
+    const GaugedModel& gauged;
+    const SplitOptions& options;
+    bool moments;
+    int products;
+    std::vector<ProductSums>& sums;
+    std::int64_t rescued = 0;
+    bool outOfMemory = false;
+    std::unique_ptr<ProductRun> run;
+};
+
+void runProducts(CallWork& work, TeamSteps& steps, int workers)
+{
+    for (int p = 0; p < work.products; ++p) {
+        if (steps.stopRequested())
+            return;
+        const bool prepared = steps.alone([&] {
+            work.run.reset(new (std::nothrow)
+                               ProductRun(work.gauged, productShape(work.options.groups, p), work.options, work.moments));
+            work.outOfMemory = !work.run || !work.run->prepare(workers);
+        });
+        if (!prepared || work.outOfMemory)
+            return;
+        ProductRun& run = *work.run;
+        if (!steps.shared([&](int w, int ws) { run.fillMiddleOuterFactor(w, ws); }))
+            return;
+        for (std::size_t i = 0; i < run.slabCount(); ++i)
+            if (!runSlab(run, run.slab(i), work.moments, steps))
+                return;
+        if (!steps.alone([&] {
+                work.rescued += run.finish(work.sums[static_cast<std::size_t>(p)]);
+                work.run.reset();
+            }))
+            return;
+    }
+}
+
+// The team's size: enough work for each worker, as the first product's
+// factor and weights count it.
+int teamSize(const SplitOptions& options)
+{
+    if (options.splitEveryCall)
+        return options.threads > 1 ? options.threads : 1;
+    const ProductShape shape = productShape(options.groups, 0);
+    const RowRange rows = sliceRows(shape.x.states(), options.slice);
+    const double perRow = static_cast<double>(shape.m.states()) * 20.0 + static_cast<double>(shape.y.states()) * 40.0;
+    return workersFor(static_cast<double>(rows.end - rows.begin) * perRow, 2.0e5, options.threads);
+}
+
+bool factorsFit(const SplitGroups& groups, int products)
+{
+    for (int p = 0; p < products; ++p) {
+        const ProductShape shape = productShape(groups, p);
+        if (shape.x.size > largestFactorBits || shape.m.size + shape.y.size > largestFactorBits ||
+            shape.x.size + shape.m.size > largestFactorBits)
+            return false;
+    }
+    return true;
+}
+
+// Means under each entry's owner, back in the model's own spins.
+void writeMoments(const GaugedModel& gauged, const SplitGroups& groups, const std::vector<ProductSums>& sums,
+                  SplitResult& result)
+{
+    const std::size_t n = static_cast<std::size_t>(gauged.n);
+    for (std::size_t j = 0; j < n; ++j) {
+        const ProductSums& s = sums[static_cast<std::size_t>(splitSpinOwner(groups, static_cast<int>(j)))];
+        result.Db[j] = s.shift == negativeInfinity ? 0.0 : gauged.reference[j] * (s.first[j] / s.mass);
+        result.DW[j + j * n] = 0.0;
+        for (std::size_t k = j + 1; k < n; ++k) {
+            const ProductSums& t =
+                sums[static_cast<std::size_t>(splitPairOwner(groups, static_cast<int>(j), static_cast<int>(k)))];
+            const double v = t.shift == negativeInfinity
+                                 ? 0.0
+                                 : 0.5 * (gauged.reference[j] * gauged.reference[k]) * (t.second[j + k * n] / t.mass);
+            result.DW[j + k * n] = v;
+            result.DW[k + j * n] = v;
+        }
+    }
+}
+
+}  // namespace
+
+}  // namespace split
+
+SplitStatus splitPartition(const IsingModel& model, const SplitOptions& options, SplitResult& result)
+{
+    using namespace split;
+    const bool moments = result.DW != nullptr && result.Db != nullptr;
+    CallControl ownControl;
+    CallControl& control = options.control ? *options.control : ownControl;
+    result.rescued = 0;
+    for (double& l : result.logMass)
+        l = negativeInfinity;
+
+    // Factors beyond 2^40 doubles cannot be had: say so before any work.
+    const int products = moments ? splitProductsForMoments : splitProductsForLogZ;
+    if (!factorsFit(options.groups, products))
+        return SplitStatus::outOfMemory;
+    GaugedModel gauged;
+    std::vector<ProductSums> sums;
+    try {
+        gauged = gaugeModel(model);
+        sums.resize(static_cast<std::size_t>(products));
+    } catch (const std::bad_alloc&) {
+        return SplitStatus::outOfMemory;
+    }
+    CallWork work{gauged, options, moments, products, sums, 0, false, nullptr};
+    TeamBarrier barrier;
+    runTeam(teamSize(options), control, [&](int worker, int workers) {
+        TeamSteps steps(worker, workers, barrier, control);
+        runProducts(work, steps, workers);
+    });
+    work.run.reset();
+    if (work.outOfMemory)
+        return SplitStatus::outOfMemory;
+    if (control.stopped())
+        return SplitStatus::stopped;
+    result.rescued = work.rescued;
+    for (int p = 0; p < products; ++p) {
+        const ProductSums& s = sums[static_cast<std::size_t>(p)];
+        if (s.shift != negativeInfinity)
+            result.logMass[p] = gauged.referenceScore + s.shift + std::log(s.mass);
+    }
+    if (moments)
+        writeMoments(gauged, options.groups, sums, result);
+    return SplitStatus::ok;
+}
+
+}  // namespace ising
