@@ -5,7 +5,7 @@
 #ifndef ISING_CORE_TEAM_BARRIER_H
 #define ISING_CORE_TEAM_BARRIER_H
 
-#include "thread_policy.h"
+#include "call_context.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -34,7 +34,7 @@ public:
             return true;
         }
         while (generation_ == generation) {
-            released_.wait_for(lock, std::chrono::milliseconds(2));
+            released_.wait_for(lock, stopPollInterval);
             if (generation_ != generation)
                 break;
             lock.unlock();

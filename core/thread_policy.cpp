@@ -1,5 +1,7 @@
 #include "thread_policy.h"
 
+#include "call_context.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -80,15 +82,13 @@ int workersFor(double work, double minimumPerWorker, int limit)
 
 namespace {
 
-// How often the waiting caller asks the host whether the user interrupted.
-constexpr std::chrono::milliseconds hostPollInterval{2};
-
 // The start gate and the finish count of one team.  Workers wait at the gate
 // until every start has been tried, so that all of them see the final count.
 struct TeamState {
     std::mutex mutex;
     std::condition_variable changed;
     bool open = false;
+    bool cancelled = false;  // prepare said no: the workers leave at once
     int workers = 0;
     int finished = 0;
 };
@@ -96,12 +96,15 @@ struct TeamState {
 void runWorker(TeamState& team, const TeamTask& task, int worker)
 {
     int workers;
+    bool cancelled;
     {
         std::unique_lock<std::mutex> lock(team.mutex);
         team.changed.wait(lock, [&] { return team.open; });
         workers = team.workers;
+        cancelled = team.cancelled;
     }
-    task(worker, workers);
+    if (!cancelled)
+        task(worker, workers);
     std::lock_guard<std::mutex> lock(team.mutex);
     ++team.finished;
     team.changed.notify_all();
@@ -109,19 +112,47 @@ void runWorker(TeamState& team, const TeamTask& task, int worker)
 
 }  // namespace
 
+namespace {
+
+// The calling thread alone, when no other thread runs the task.
+int runAlone(const TeamPrepare& prepare, const TeamTask& task)
+{
+    if (prepare && !prepare(1))
+        return 0;
+    task(0, 1);
+    return 1;
+}
+
+// Waits for every worker to finish, asking the host every poll interval.
+void awaitTeam(TeamState& team, int workers, CallControl& control)
+{
+    std::unique_lock<std::mutex> lock(team.mutex);
+    while (team.finished < workers) {
+        if (team.changed.wait_for(lock, stopPollInterval, [&] { return team.finished == workers; }))
+            break;
+        lock.unlock();
+        control.pollHost();
+        lock.lock();
+    }
+}
+
+}  // namespace
+
 int runTeam(int threads, CallControl& control, const TeamTask& task)
 {
-    if (threads <= 1) {
-        task(0, 1);
-        return 1;
-    }
+    return runTeam(threads, control, TeamPrepare(), task);
+}
+
+int runTeam(int threads, CallControl& control, const TeamPrepare& prepare, const TeamTask& task)
+{
+    if (threads <= 1)
+        return runAlone(prepare, task);
     TeamState team;
     std::vector<std::thread> started;
     try {
         started.reserve(static_cast<std::size_t>(threads));
     } catch (const std::bad_alloc&) {
-        task(0, 1);
-        return 1;
+        return runAlone(prepare, task);
     }
     for (int worker = 0; worker < threads; ++worker) {
         try {
@@ -131,29 +162,20 @@ int runTeam(int threads, CallControl& control, const TeamTask& task)
         }
     }
     const int workers = static_cast<int>(started.size());
+    const bool ready = workers == 0 || !prepare || prepare(workers);
     {
         std::lock_guard<std::mutex> lock(team.mutex);
         team.workers = workers;
+        team.cancelled = !ready;
         team.open = true;
     }
     team.changed.notify_all();
-    if (workers == 0) {
-        task(0, 1);
-        return 1;
-    }
-    {
-        std::unique_lock<std::mutex> lock(team.mutex);
-        while (team.finished < workers) {
-            if (team.changed.wait_for(lock, hostPollInterval, [&] { return team.finished == workers; }))
-                break;
-            lock.unlock();
-            control.pollHost();
-            lock.lock();
-        }
-    }
+    if (workers == 0)
+        return runAlone(prepare, task);
+    awaitTeam(team, workers, control);
     for (std::thread& t : started)
         t.join();
-    return workers;
+    return ready ? workers : 0;
 }
 
 }  // namespace ising

@@ -96,6 +96,15 @@ using TeamTask = std::function<void(int worker, int workers)>;
 // Every thread is joined before it returns.
 int runTeam(int threads, CallControl& control, const TeamTask& task);
 
+// What a team needs once its size is known: prepare(workers) runs on the
+// calling thread after every start has been tried and before any worker
+// begins its task, so that per-worker scratch is sized by the workers that
+// actually started.  False means the team cannot work: no task runs.
+using TeamPrepare = std::function<bool(int workers)>;
+
+// runTeam with a prepare step; returns 0 when prepare said no.
+int runTeam(int threads, CallControl& control, const TeamPrepare& prepare, const TeamTask& task);
+
 // The number of workers a job of `work` units should use so that each gets
 // at least `minimumPerWorker` units: between 1 and `limit`.
 int workersFor(double work, double minimumPerWorker, int limit);

@@ -16,6 +16,7 @@
 #define ISING_EXACT_EXACT_KERNEL_BODY_H
 
 #include "exact_kernels.h"
+#include "scratch_carver.h"
 #include "simd_unroll.h"
 #include "state_enumerator.h"
 
@@ -39,40 +40,6 @@ constexpr std::ptrdiff_t leafStates = std::ptrdiff_t{1} << leafSpins;
 static_assert(leafStates == lanes * lanes, "the leaf must fill one vector per lane");
 
 inline std::ptrdiff_t roundUp(std::ptrdiff_t count, std::ptrdiff_t step) { return (count + step - 1) / step * step; }
-
-constexpr std::size_t scratchAlignment = 64;
-
-// Hands out the regions of one scratch area one after the other, each on
-// whole 64-byte lines.  Run over a null area it only adds up the sizes, so
-// that one list of regions both sizes the area and carves it.
-class ScratchCarver {
-public:
-    explicit ScratchCarver(void* area)
-        : next_(area ? reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(area) + scratchAlignment - 1) /
-                                               scratchAlignment * scratchAlignment)
-                     : nullptr)
-    {
-    }
-
-    template <class T>
-    T* take(std::ptrdiff_t count)
-    {
-        const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(T);
-        const std::size_t lines = (bytes + scratchAlignment - 1) / scratchAlignment * scratchAlignment;
-        T* region = next_ ? reinterpret_cast<T*>(next_ + used_) : nullptr;
-        used_ += lines;
-        return region;
-    }
-
-    // Passes over regions already laid out elsewhere (see ScratchMap).
-    void skip(std::size_t bytes) { used_ += bytes; }
-
-    std::size_t bytesTaken() const { return used_; }
-
-private:
-    char* next_;
-    std::size_t used_ = 0;
-};
 
 // One vector of moment sums and where its leaf addends come from: each leaf
 // adds sign(t) * addend[t] for t = 0..15, in state order, with sign(t) the
