@@ -73,7 +73,7 @@ double splitCall(const Model& m, bool moments, int threads, std::int64_t* rescue
     std::vector<double> DW(moments ? n * n : 0), Db(moments ? n : 0);
     SplitOptions o;
     o.groups = defaultSplitGroups(m.n);
-    o.threads = threads;
+    o.call.threads = threads;
     SplitResult r{{0, 0, 0}, moments ? DW.data() : nullptr, moments ? Db.data() : nullptr, 0};
     if (splitPartition(m.view(), o, r) != SplitStatus::ok) {
         std::fprintf(stderr, "split_bench: the call failed (memory)\n");

@@ -123,9 +123,8 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     SplitOptions options;
     options.groups = defaultSplitGroups(n);
     options.slice = slice;
-    options.threads = threads;
     CallControl control(hostInterruptPending);
-    options.control = &control;
+    options.call = {threads, &control};
 
     SplitStatus status = SplitStatus::outOfMemory;
     SplitResult result{};

@@ -7,7 +7,9 @@
 #include "team_barrier.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
+#include <vector>
 
 namespace ising {
 namespace split {
@@ -44,7 +46,7 @@ private:
     CallControl& control_;
 };
 
-bool runSlab(ProductRun& run, const RowRange& slab, bool moments, TeamSteps& steps)
+bool runSlab(ProductRun& run, const ItemRange& slab, bool moments, TeamSteps& steps)
 {
     if (!steps.shared([&](int w, int ws) { run.factorSlab(slab, w, ws); }) ||
         !steps.alone([&] { run.multiplySlab(slab); }) ||
@@ -106,11 +108,11 @@ void runProducts(CallWork& work, TeamSteps& steps, int workers)
 int teamSize(const SplitOptions& options)
 {
     if (options.splitEveryCall)
-        return options.threads > 1 ? options.threads : 1;
+        return callThreads(options.call);
     const ProductShape shape = productShape(options.groups, 0);
-    const RowRange rows = sliceRows(shape.x.states(), options.slice);
+    const ItemRange rows = sliceRows(shape.x.states(), options.slice);
     const double perRow = static_cast<double>(shape.m.states()) * 20.0 + static_cast<double>(shape.y.states()) * 40.0;
-    return workersFor(static_cast<double>(rows.end - rows.begin) * perRow, 2.0e5, options.threads);
+    return workersFor(static_cast<double>(rows.end - rows.begin) * perRow, 2.0e5, callThreads(options.call));
 }
 
 bool factorsFit(const SplitGroups& groups, int products)
@@ -153,8 +155,7 @@ SplitStatus splitPartition(const IsingModel& model, const SplitOptions& options,
 {
     using namespace split;
     const bool moments = result.DW != nullptr && result.Db != nullptr;
-    CallControl ownControl;
-    CallControl& control = options.control ? *options.control : ownControl;
+    const ControlOr control(options.call);
     result.rescued = 0;
     for (double& l : result.logMass)
         l = negativeInfinity;
@@ -173,14 +174,14 @@ SplitStatus splitPartition(const IsingModel& model, const SplitOptions& options,
     }
     CallWork work{gauged, options, moments, products, sums, 0, false, nullptr};
     TeamBarrier barrier;
-    runTeam(teamSize(options), control, [&](int worker, int workers) {
-        TeamSteps steps(worker, workers, barrier, control);
+    runTeam(teamSize(options), control.get(), [&](int worker, int workers) {
+        TeamSteps steps(worker, workers, barrier, control.get());
         runProducts(work, steps, workers);
     });
     work.run.reset();
     if (work.outOfMemory)
         return SplitStatus::outOfMemory;
-    if (control.stopped())
+    if (control.get().stopped())
         return SplitStatus::stopped;
     result.rescued = work.rescued;
     for (int p = 0; p < products; ++p) {

@@ -113,28 +113,28 @@ void shiftAndExponentiate(double* high, const double* low, std::size_t count, do
         high[i] = std::exp((high[i] - topHigh) + (low[i] - topLow));
 }
 
-void layOutTables(RegionCarver& carve, const ProductShape& shape, ProductTables& t)
+void layOutTables(ScratchCarver& carve, const ProductShape& shape, ProductTables& t)
 {
     const std::size_t xStates = shape.x.states(), mStates = shape.m.states(), yStates = shape.y.states();
     const std::size_t mSpins = shape.m.spins(), ySpins = shape.y.spins();
-    t.flipsX = carve.take(xStates * shape.x.spins());
-    t.spinsX = carve.take(xStates * shape.x.spins());
-    t.flipsM = carve.take(mStates * mSpins);
-    t.spinsM = carve.take(mStates * mSpins);
-    t.flipsY = carve.take(yStates * ySpins);
-    t.spinsY = carve.take(yStates * ySpins);
-    t.scoreXHigh = carve.take(xStates);
-    t.scoreXLow = carve.take(xStates);
-    t.scoreMHigh = carve.take(mStates);
-    t.scoreMLow = carve.take(mStates);
-    t.scoreYHigh = carve.take(yStates);
-    t.scoreYLow = carve.take(yStates);
-    t.crossXMHigh = carve.take(xStates * mSpins);
-    t.crossXMLow = carve.take(xStates * mSpins);
-    t.crossXYHigh = carve.take(xStates * ySpins);
-    t.crossXYLow = carve.take(xStates * ySpins);
-    t.crossYMHigh = carve.take(yStates * mSpins);
-    t.crossYMLow = carve.take(yStates * mSpins);
+    t.flipsX = carve.take<double>(xStates * shape.x.spins());
+    t.spinsX = carve.take<double>(xStates * shape.x.spins());
+    t.flipsM = carve.take<double>(mStates * mSpins);
+    t.spinsM = carve.take<double>(mStates * mSpins);
+    t.flipsY = carve.take<double>(yStates * ySpins);
+    t.spinsY = carve.take<double>(yStates * ySpins);
+    t.scoreXHigh = carve.take<double>(xStates);
+    t.scoreXLow = carve.take<double>(xStates);
+    t.scoreMHigh = carve.take<double>(mStates);
+    t.scoreMLow = carve.take<double>(mStates);
+    t.scoreYHigh = carve.take<double>(yStates);
+    t.scoreYLow = carve.take<double>(yStates);
+    t.crossXMHigh = carve.take<double>(xStates * mSpins);
+    t.crossXMLow = carve.take<double>(xStates * mSpins);
+    t.crossXYHigh = carve.take<double>(xStates * ySpins);
+    t.crossXYLow = carve.take<double>(xStates * ySpins);
+    t.crossYMHigh = carve.take<double>(yStates * mSpins);
+    t.crossYMLow = carve.take<double>(yStates * mSpins);
 }
 
 void fillTables(const GaugedModel& gauged, const ProductShape& shape, const ProductTables& t)

@@ -9,13 +9,14 @@
 #ifndef ISING_SPLIT_SPLIT_INTERNAL_H
 #define ISING_SPLIT_SPLIT_INTERNAL_H
 
+#include "call_context.h"
+#include "scratch_carver.h"
 #include "split_partition.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace ising {
@@ -78,29 +79,8 @@ ProductShape productShape(const SplitGroups& groups, int product);
 std::size_t slabRowsFor(const ProductShape& shape, std::size_t asked);
 // split_products.cpp: the doubles a slab holds per row of X.
 std::size_t slabDoublesPerRow(const ProductShape& shape);
-struct RowRange {
-    std::size_t begin, end;
-};
 // The rows of X that slice `slice` covers: contiguous, as even as can be.
-RowRange sliceRows(std::size_t rows, const SplitSlice& slice);
-
-// A bump allocator that both sizes a region list (over a null area) and
-// carves it, so that the list of regions is written once.
-class RegionCarver {
-public:
-    explicit RegionCarver(double* area) : next_(area) {}
-    double* take(std::size_t count)
-    {
-        double* region = next_ ? next_ + used_ : nullptr;
-        used_ += count;
-        return region;
-    }
-    std::size_t doublesTaken() const { return used_; }
-
-private:
-    double* next_;
-    std::size_t used_ = 0;
-};
+ItemRange sliceRows(std::size_t rows, const SplitSlice& slice);
 
 // The tables of one product, each states x spins column-major where it is
 // per spin: flip indicators u (0/1) and gauged spins t = 1 - 2u of each
@@ -114,7 +94,7 @@ struct ProductTables {
 };
 
 // split_factors.cpp
-void layOutTables(RegionCarver& carve, const ProductShape& shape, ProductTables& tables);
+void layOutTables(ScratchCarver& carve, const ProductShape& shape, ProductTables& tables);
 void fillTables(const GaugedModel& gauged, const ProductShape& shape, const ProductTables& tables);
 
 // The sum of per-spin values v[k] (a cross factor's row, in high and low
@@ -197,18 +177,30 @@ void addShifted(ProductSums& sums, double* columns, const ProductSums& part, con
 // Everything a product holds: its tables, factors, product and sums.
 struct ProductScratch {
     ProductTables tables;
-    double* myFactor;                   // exp(H - h): states of M by states of Y
-    double *myTopHigh, *myTopLow;       // h, by state of Y
-    double* xmFactor;                   // exp(G - g) of a slab: states of M by rows
-    double *xmTopHigh, *xmTopLow;       // g, by row of the slab
+    double* middleYFactor;                   // exp(H - h): states of M by states of Y
+    double *middleYShiftHigh, *middleYShiftLow;       // h, by state of Y
+    double* xMiddleFactor;                   // exp(G - g) of a slab: states of M by rows
+    double *xMiddleShiftHigh, *xMiddleShiftLow;       // g, by row of the slab
     double* product;                    // P, then the weights: states of Y by rows
     double* rowTop;                     // each row's largest log weight
     double* spinWeights;                // T_Y' w: spins of Y by rows
     double *rowMass, *rowScale;         // by row of the slab
     double *columnMass, *slabColumns;   // by state of Y: the product's and the slab's
-    double* workers;                    // per worker: low parts, half-sum tables, rescue
-    std::size_t workerDoubles;
 };
+
+// The regions of one product's scratch, in one list each: the part the
+// team shares, and the part of each worker (the low parts of a column or
+// the rescue's two columns, then the half-sum tables of M or of Y).
+struct SharedLayOut {
+    ProductShape shape;
+    std::size_t slabRows;
+    ProductScratch operator()(ScratchCarver& carve) const;
+};
+struct WorkerLayOut {
+    ProductShape shape;
+    double* operator()(ScratchCarver& carve) const;
+};
+using ProductTeamScratch = TeamScratch<SharedLayOut, WorkerLayOut>;
 
 // One product of the three-way split, run by a team of workers in steps:
 // prepare (one worker), the M-Y factor (all), then for each slab of rows
@@ -219,48 +211,42 @@ struct ProductScratch {
 // size changes no bit.
 class ProductRun {
 public:
-    ProductRun(const GaugedModel& gauged, const ProductShape& shape, const SplitOptions& options, bool moments)
-        : gauged_(gauged), shape_(shape), options_(options), moments_(moments)
-    {
-    }
+    ProductRun(const GaugedModel& gauged, const ProductShape& shape, const SplitOptions& options, bool moments);
 
     // Scratch for `workers` workers and the product's tables; false when
     // the memory cannot be had.
     bool prepare(int workers);
     std::size_t slabCount() const { return (rows_.end - rows_.begin + slabRows_ - 1) / slabRows_; }
-    RowRange slab(std::size_t index) const
+    ItemRange slab(std::size_t index) const
     {
         const std::size_t begin = rows_.begin + index * slabRows_;
         return {begin, std::min(begin + slabRows_, rows_.end)};
     }
 
     void fillMiddleOuterFactor(int worker, int workers);
-    void factorSlab(const RowRange& slab, int worker, int workers);
-    void multiplySlab(const RowRange& slab);
-    void logWeights(const RowRange& slab, int worker, int workers);
-    void scaleRows(const RowRange& slab);
-    void sumColumns(const RowRange& slab, int worker, int workers);
-    void rowMoments(const RowRange& slab);
+    void factorSlab(const ItemRange& slab, int worker, int workers);
+    void multiplySlab(const ItemRange& slab);
+    void logWeights(const ItemRange& slab, int worker, int workers);
+    void scaleRows(const ItemRange& slab);
+    void sumColumns(const ItemRange& slab, int worker, int workers);
+    void rowMoments(const ItemRange& slab);
     void addSlab();
     // The product's sums and the entries it rescued, once every slab is in.
     std::int64_t finish(ProductSums& sums);
 
-    // The scratch of a call, in doubles, for `workers` workers.
-    static std::size_t scratchDoubles(const ProductShape& shape, std::size_t slabRows, int workers);
+    // The bytes of a product's scratch for `workers` workers.
+    static std::size_t scratchBytes(const ProductShape& shape, std::size_t slabRows, int workers);
 
 private:
-    static void layOut(RegionCarver& carve, const ProductShape& shape, std::size_t slabRows, int workers,
-                       ProductScratch& s);
-    double* scratchOf(int worker) const;
+    double* scratchOf(int worker) const { return teamScratch_.worker(worker); }
     void addColumnMoments();
 
     const GaugedModel& gauged_;
     ProductShape shape_;
-    const SplitOptions& options_;
     bool moments_;
-    RowRange rows_{0, 0};
-    std::size_t slabRows_ = 1;
-    std::unique_ptr<double[]> area_;
+    ItemRange rows_;
+    std::size_t slabRows_;
+    ProductTeamScratch teamScratch_;
     ProductScratch scratch_{};
     std::vector<std::int64_t> rescuedBy_;
     RescueRule rescue_{0.0, 0.0};

@@ -21,7 +21,7 @@
 #define ISING_SPLIT_SPLIT_PARTITION_H
 
 #include "ising_model.h"
-#include "thread_policy.h"
+#include "call_context.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,8 +56,7 @@ struct SplitSlice {
 struct SplitOptions {
     SplitGroups groups;
     SplitSlice slice{0, 1};
-    int threads = 1;
-    CallControl* control = nullptr;   // polled between slabs; may be null
+    CallContext call;                  // its control is polled between steps
     std::size_t slabRows = 0;          // 0: chosen from the memory budget
     // For tests: split even the smallest call over all `threads` workers,
     // so that small models reach every path of the threaded code.

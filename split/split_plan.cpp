@@ -77,7 +77,7 @@ std::size_t slabRowsFor(const ProductShape& shape, std::size_t asked)
     return rows;
 }
 
-RowRange sliceRows(std::size_t rows, const SplitSlice& slice)
+ItemRange sliceRows(std::size_t rows, const SplitSlice& slice)
 {
     const std::size_t count = static_cast<std::size_t>(slice.count);
     const std::size_t index = static_cast<std::size_t>(slice.index);

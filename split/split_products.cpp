@@ -25,62 +25,68 @@ namespace split {
 
 namespace {
 
-// Scratch of one worker: the low parts of a column or the rescue's two
-// columns, then the half-sum tables of M or of Y.
 std::size_t workerDoubles(const ProductShape& shape)
 {
     return rescueScratchDoubles(shape) +
            std::max(HalfSums::scratchDoubles(shape.m.size), HalfSums::scratchDoubles(shape.y.size));
 }
 
-// The part of `count` items that worker `worker` of `workers` takes.
-RowRange shareOf(std::size_t count, int worker, int workers)
+// A product's slabs: as many rows as asked or as the budget allows, within
+// the rows of its slice.
+std::size_t slabRowsWithin(const ItemRange& rows, const ProductShape& shape, std::size_t asked)
 {
-    return {count * static_cast<std::size_t>(worker) / static_cast<std::size_t>(workers),
-            count * static_cast<std::size_t>(worker + 1) / static_cast<std::size_t>(workers)};
+    return std::max<std::size_t>(1, std::min(slabRowsFor(shape, asked), rows.end - rows.begin));
 }
 
 }  // namespace
 
-void ProductRun::layOut(RegionCarver& carve, const ProductShape& shape, std::size_t slabRows, int workers,
-                        ProductScratch& s)
+ProductScratch SharedLayOut::operator()(ScratchCarver& carve) const
 {
     const std::size_t mStates = shape.m.states(), yStates = shape.y.states();
-    layOutTables(carve, shape, s.tables);
-    s.myFactor = carve.take(mStates * yStates);
-    s.myTopHigh = carve.take(yStates);
-    s.myTopLow = carve.take(yStates);
-    s.columnMass = carve.take(yStates);
-    s.slabColumns = carve.take(yStates);
-    s.xmFactor = carve.take(mStates * slabRows);
-    s.xmTopHigh = carve.take(slabRows);
-    s.xmTopLow = carve.take(slabRows);
-    s.product = carve.take(yStates * slabRows);
-    s.spinWeights = carve.take(shape.y.spins() * slabRows);
-    s.rowTop = carve.take(slabRows);
-    s.rowMass = carve.take(slabRows);
-    s.rowScale = carve.take(slabRows);
-    s.workerDoubles = workerDoubles(shape);
-    s.workers = carve.take(s.workerDoubles * static_cast<std::size_t>(workers));
-}
-
-std::size_t ProductRun::scratchDoubles(const ProductShape& shape, std::size_t slabRows, int workers)
-{
-    RegionCarver sizes(nullptr);
     ProductScratch s;
-    layOut(sizes, shape, slabRows, workers, s);
-    return sizes.doublesTaken();
+    layOutTables(carve, shape, s.tables);
+    s.middleYFactor = carve.take<double>(mStates * yStates);
+    s.middleYShiftHigh = carve.take<double>(yStates);
+    s.middleYShiftLow = carve.take<double>(yStates);
+    s.columnMass = carve.take<double>(yStates);
+    s.slabColumns = carve.take<double>(yStates);
+    s.xMiddleFactor = carve.take<double>(mStates * slabRows);
+    s.xMiddleShiftHigh = carve.take<double>(slabRows);
+    s.xMiddleShiftLow = carve.take<double>(slabRows);
+    s.product = carve.take<double>(yStates * slabRows);
+    s.spinWeights = carve.take<double>(shape.y.spins() * slabRows);
+    s.rowTop = carve.take<double>(slabRows);
+    s.rowMass = carve.take<double>(slabRows);
+    s.rowScale = carve.take<double>(slabRows);
+    return s;
 }
 
+double* WorkerLayOut::operator()(ScratchCarver& carve) const { return carve.take<double>(workerDoubles(shape)); }
+
+std::size_t ProductRun::scratchBytes(const ProductShape& shape, std::size_t slabRows, int workers)
+{
+    return ProductTeamScratch(SharedLayOut{shape, slabRows}, WorkerLayOut{shape}).bytes(workers);
+}
+
+// Every region is whole cache lines: 64 rows more add exactly 64 rows'
+// doubles.
 std::size_t slabDoublesPerRow(const ProductShape& shape)
 {
-    return ProductRun::scratchDoubles(shape, 2, 1) - ProductRun::scratchDoubles(shape, 1, 1);
+    const std::size_t rows = scratchAlignment;
+    return (ProductRun::scratchBytes(shape, rows + 1, 1) - ProductRun::scratchBytes(shape, 1, 1)) /
+           (rows * sizeof(double));
+}
+
+ProductRun::ProductRun(const GaugedModel& gauged, const ProductShape& shape, const SplitOptions& options,
+                       bool moments)
+    : gauged_(gauged), shape_(shape), moments_(moments),
+      rows_(sliceRows(shape.x.states(), options.slice)), slabRows_(slabRowsWithin(rows_, shape, options.slabRows)),
+      teamScratch_(SharedLayOut{shape, slabRows_}, WorkerLayOut{shape})
+{
 }
 
 bool ProductRun::prepare(int workers)
 {
-    rows_ = sliceRows(shape_.x.states(), options_.slice);
-    slabRows_ = std::max<std::size_t>(1, std::min(slabRowsFor(shape_, options_.slabRows), rows_.end - rows_.begin));
     const std::size_t n = static_cast<std::size_t>(gauged_.n);
     try {
         rescuedBy_.assign(static_cast<std::size_t>(workers), 0);
@@ -93,21 +99,13 @@ bool ProductRun::prepare(int workers)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const std::size_t doubles = scratchDoubles(shape_, slabRows_, workers);
-    area_.reset(new (std::nothrow) double[doubles > 0 ? doubles : 1]);
-    if (!area_)
+    if (!teamScratch_.allocate(workers))
         return false;
-    RegionCarver carve(area_.get());
-    layOut(carve, shape_, slabRows_, workers, scratch_);
+    scratch_ = teamScratch_.shared();
     fillTables(gauged_, shape_, scratch_.tables);
     rescue_ = rescueRuleFor(shape_);
     std::fill(scratch_.columnMass, scratch_.columnMass + shape_.y.states(), 0.0);
     return true;
-}
-
-double* ProductRun::scratchOf(int worker) const
-{
-    return scratch_.workers + static_cast<std::size_t>(worker) * scratch_.workerDoubles;
 }
 
 // H(m,y) = the m-y score, shifted by its column maxima and exponentiated.
@@ -115,21 +113,21 @@ void ProductRun::fillMiddleOuterFactor(int worker, int workers)
 {
     const ProductScratch& s = scratch_;
     const std::size_t mStates = shape_.m.states(), yStates = shape_.y.states();
-    const RowRange share = shareOf(yStates, worker, workers);
+    const ItemRange share = rangeOf(yStates, worker, workers);
     const auto crossOnly = [](std::size_t, double high, double low) { return ScoreParts{high, low}; };
     for (std::size_t c = share.begin; c < share.end; ++c)
         fillShiftedColumn(s.tables.crossYMHigh + c, s.tables.crossYMLow + c, yStates, shape_.m.size, crossOnly,
-                          s.myFactor + c * mStates, scratchOf(worker), s.myTopHigh[c], s.myTopLow[c]);
+                          s.middleYFactor + c * mStates, scratchOf(worker), s.middleYShiftHigh[c], s.middleYShiftLow[c]);
 }
 
 // G' (m by slab rows) = x score + m score + x-m score in parts, then
 // shifted by its column maxima and exponentiated.
-void ProductRun::factorSlab(const RowRange& slab, int worker, int workers)
+void ProductRun::factorSlab(const ItemRange& slab, int worker, int workers)
 {
     const ProductScratch& s = scratch_;
     const ProductTables& t = s.tables;
     const std::size_t mStates = shape_.m.states(), xStates = shape_.x.states();
-    const RowRange share = shareOf(slab.end - slab.begin, worker, workers);
+    const ItemRange share = rangeOf(slab.end - slab.begin, worker, workers);
     for (std::size_t r = share.begin; r < share.end; ++r) {
         const std::size_t a = slab.begin + r;
         const double xHigh = t.scoreXHigh[a], xLow = t.scoreXLow[a];
@@ -137,15 +135,15 @@ void ProductRun::factorSlab(const RowRange& slab, int worker, int workers)
             return ScoreParts{(xHigh + t.scoreMHigh[b]) + high, (xLow + t.scoreMLow[b]) + low};
         };
         fillShiftedColumn(t.crossXMHigh + a, t.crossXMLow + a, xStates, shape_.m.size, withScores,
-                          s.xmFactor + r * mStates, scratchOf(worker), s.xmTopHigh[r], s.xmTopLow[r]);
+                          s.xMiddleFactor + r * mStates, scratchOf(worker), s.xMiddleShiftHigh[r], s.xMiddleShiftLow[r]);
     }
 }
 
 // The product P' (y by slab rows).
-void ProductRun::multiplySlab(const RowRange& slab)
+void ProductRun::multiplySlab(const ItemRange& slab)
 {
     const std::size_t mStates = shape_.m.states(), yStates = shape_.y.states();
-    gemm('T', 'N', yStates, slab.end - slab.begin, mStates, scratch_.myFactor, mStates, scratch_.xmFactor, mStates,
+    gemm('T', 'N', yStates, slab.end - slab.begin, mStates, scratch_.middleYFactor, mStates, scratch_.xMiddleFactor, mStates,
          0.0, scratch_.product, yStates);
 }
 
@@ -153,22 +151,22 @@ void ProductRun::multiplySlab(const RowRange& slab)
 // product, exact high parts first and then the small rest; rescued where
 // it lost range.  Then the weights under the row's largest, and their row
 // sums.
-void ProductRun::logWeights(const RowRange& slab, int worker, int workers)
+void ProductRun::logWeights(const ItemRange& slab, int worker, int workers)
 {
     const ProductScratch& s = scratch_;
     const ProductTables& t = s.tables;
     const std::size_t yStates = shape_.y.states(), xStates = shape_.x.states();
     double* scratch = scratchOf(worker);
     HalfSums sums(shape_.y.size);
-    const RowRange share = shareOf(slab.end - slab.begin, worker, workers);
+    const ItemRange share = rangeOf(slab.end - slab.begin, worker, workers);
     for (std::size_t r = share.begin; r < share.end; ++r) {
         const std::size_t a = slab.begin + r;
         sums.build(t.crossXYHigh + a, t.crossXYLow + a, xStates, scratch + rescueScratchDoubles(shape_));
         double* column = s.product + r * yStates;
         for (std::size_t c = 0; c < yStates; ++c) {
             const double yh = t.scoreYHigh[c] + sums.high(c), yl = t.scoreYLow[c] + sums.low(c);
-            const double high = (yh + s.xmTopHigh[r]) + s.myTopHigh[c];
-            const double low = (yl + s.xmTopLow[r]) + s.myTopLow[c];
+            const double high = (yh + s.xMiddleShiftHigh[r]) + s.middleYShiftHigh[c];
+            const double low = (yl + s.xMiddleShiftLow[r]) + s.middleYShiftLow[c];
             const double p = column[c];
             if (p < rescue_.lostRange && high + low >= rescue_.floor) {
                 const ScoreParts middle = rescueEntry(shape_, t, a, c, scratch);
@@ -190,7 +188,7 @@ void ProductRun::logWeights(const RowRange& slab, int worker, int workers)
 }
 
 // Every row brought to the slab's largest weight: the slab's shift and mass.
-void ProductRun::scaleRows(const RowRange& slab)
+void ProductRun::scaleRows(const ItemRange& slab)
 {
     const ProductScratch& s = scratch_;
     const std::size_t rows = slab.end - slab.begin;
@@ -205,11 +203,11 @@ void ProductRun::scaleRows(const RowRange& slab)
 }
 
 // Column sums, row by row in order within each column.
-void ProductRun::sumColumns(const RowRange& slab, int worker, int workers)
+void ProductRun::sumColumns(const ItemRange& slab, int worker, int workers)
 {
     const ProductScratch& s = scratch_;
     const std::size_t yStates = shape_.y.states();
-    const RowRange share = shareOf(yStates, worker, workers);
+    const ItemRange share = rangeOf(yStates, worker, workers);
     std::fill(s.slabColumns + share.begin, s.slabColumns + share.end, 0.0);
     for (std::size_t r = 0; r < slab.end - slab.begin; ++r) {
         const double* column = s.product + r * yStates;
@@ -220,7 +218,7 @@ void ProductRun::sumColumns(const RowRange& slab, int worker, int workers)
 }
 
 // X singles and pairs from the row sums; X-Y pairs from T_Y' w T_X.
-void ProductRun::rowMoments(const RowRange& slab)
+void ProductRun::rowMoments(const ItemRange& slab)
 {
     const ProductScratch& s = scratch_;
     const std::size_t rows = slab.end - slab.begin, xStates = shape_.x.states(), yStates = shape_.y.states();
@@ -288,7 +286,6 @@ std::int64_t ProductRun::finish(ProductSums& sums)
     for (std::int64_t r : rescuedBy_)
         rescued += r;
     sums = std::move(sums_);
-    area_.reset();
     return rescued;
 }
 
@@ -300,7 +297,7 @@ std::size_t splitPeakBytes(const SplitGroups& groups, bool moments, int workers,
     for (int p = 0; p < (moments ? splitProductsForMoments : splitProductsForLogZ); ++p) {
         const split::ProductShape shape = split::productShape(groups, p);
         const std::size_t rows = std::min(split::slabRowsFor(shape, slabRows), shape.x.states());
-        peak = std::max(peak, split::ProductRun::scratchDoubles(shape, rows, workers) * sizeof(double));
+        peak = std::max(peak, split::ProductRun::scratchBytes(shape, rows, workers));
     }
     return peak;
 }

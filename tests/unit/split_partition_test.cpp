@@ -136,7 +136,7 @@ SplitOptions optionsFor(const SplitGroups& groups, int threads = 1, std::size_t 
 {
     SplitOptions o;
     o.groups = groups;
-    o.threads = threads;
+    o.call.threads = threads;
     o.slabRows = slabRows;
     return o;
 }
@@ -289,7 +289,7 @@ TEST(SplitPartition, StopsWhenAsked)
     ising::CallControl control;
     control.requestStop();
     SplitOptions o = optionsFor(ising::defaultSplitGroups(12));
-    o.control = &control;
+    o.call.control = &control;
     std::vector<double> DW(144), Db(12);
     SplitResult r{{0, 0, 0}, DW.data(), Db.data(), 0};
     EXPECT_EQ(ising::splitPartition(m.view(), o, r), SplitStatus::stopped);
