@@ -5,6 +5,7 @@
 #include "split_internal.h"
 
 #include <cmath>
+#include <utility>
 
 namespace ising {
 namespace split {
@@ -115,39 +116,33 @@ void shiftAndExponentiate(double* high, const double* low, std::size_t count, do
 
 void layOutTables(ScratchCarver& carve, const ProductShape& shape, ProductTables& t)
 {
-    const std::size_t xStates = shape.x.states(), mStates = shape.m.states(), yStates = shape.y.states();
-    const std::size_t mSpins = shape.m.spins(), ySpins = shape.y.spins();
-    t.flipsX = carve.take<double>(xStates * shape.x.spins());
-    t.spinsX = carve.take<double>(xStates * shape.x.spins());
-    t.flipsM = carve.take<double>(mStates * mSpins);
-    t.spinsM = carve.take<double>(mStates * mSpins);
-    t.flipsY = carve.take<double>(yStates * ySpins);
-    t.spinsY = carve.take<double>(yStates * ySpins);
-    t.scoreXHigh = carve.take<double>(xStates);
-    t.scoreXLow = carve.take<double>(xStates);
-    t.scoreMHigh = carve.take<double>(mStates);
-    t.scoreMLow = carve.take<double>(mStates);
-    t.scoreYHigh = carve.take<double>(yStates);
-    t.scoreYLow = carve.take<double>(yStates);
-    t.crossXMHigh = carve.take<double>(xStates * mSpins);
-    t.crossXMLow = carve.take<double>(xStates * mSpins);
-    t.crossXYHigh = carve.take<double>(xStates * ySpins);
-    t.crossXYLow = carve.take<double>(xStates * ySpins);
-    t.crossYMHigh = carve.take<double>(yStates * mSpins);
-    t.crossYMLow = carve.take<double>(yStates * mSpins);
+    const auto layOutGroup = [&carve](const Group& g, GroupTables& tables) {
+        tables.flips = carve.take<double>(g.states() * g.spins());
+        tables.spins = carve.take<double>(g.states() * g.spins());
+        tables.scoreHigh = carve.take<double>(g.states());
+        tables.scoreLow = carve.take<double>(g.states());
+    };
+    const auto layOutCross = [&carve](const Group& rows, const Group& columns, CrossFactor& factor) {
+        factor.high = carve.take<double>(rows.states() * columns.spins());
+        factor.low = carve.take<double>(rows.states() * columns.spins());
+    };
+    layOutGroup(shape.x, t.x);
+    layOutGroup(shape.m, t.m);
+    layOutGroup(shape.y, t.y);
+    layOutCross(shape.x, shape.m, t.xm);
+    layOutCross(shape.x, shape.y, t.xy);
+    layOutCross(shape.y, shape.m, t.ym);
 }
 
 void fillTables(const GaugedModel& gauged, const ProductShape& shape, const ProductTables& t)
 {
-    fillGroupSpins(shape.x, t.flipsX, t.spinsX);
-    fillGroupSpins(shape.m, t.flipsM, t.spinsM);
-    fillGroupSpins(shape.y, t.flipsY, t.spinsY);
-    fillGroupScores(gauged, shape.x, t.scoreXHigh, t.scoreXLow);
-    fillGroupScores(gauged, shape.m, t.scoreMHigh, t.scoreMLow);
-    fillGroupScores(gauged, shape.y, t.scoreYHigh, t.scoreYLow);
-    fillCrossFactor(gauged, shape.x, shape.m, t.crossXMHigh, t.crossXMLow);
-    fillCrossFactor(gauged, shape.x, shape.y, t.crossXYHigh, t.crossXYLow);
-    fillCrossFactor(gauged, shape.y, shape.m, t.crossYMHigh, t.crossYMLow);
+    for (const auto& [group, tables] : {std::pair{shape.x, t.x}, std::pair{shape.m, t.m}, std::pair{shape.y, t.y}}) {
+        fillGroupSpins(group, tables.flips, tables.spins);
+        fillGroupScores(gauged, group, tables.scoreHigh, tables.scoreLow);
+    }
+    fillCrossFactor(gauged, shape.x, shape.m, t.xm.high, t.xm.low);
+    fillCrossFactor(gauged, shape.x, shape.y, t.xy.high, t.xy.low);
+    fillCrossFactor(gauged, shape.y, shape.m, t.ym.high, t.ym.low);
 }
 
 }  // namespace split

@@ -82,15 +82,20 @@ std::size_t slabDoublesPerRow(const ProductShape& shape);
 // The rows of X that slice `slice` covers: contiguous, as even as can be.
 ItemRange sliceRows(std::size_t rows, const SplitSlice& slice);
 
-// The tables of one product, each states x spins column-major where it is
-// per spin: flip indicators u (0/1) and gauged spins t = 1 - 2u of each
-// group, each group's own score, and the cross factors U(a,k) = sum_i
-// u_i(a) Q(i,k) (X-M, X-Y and Y-M, states of the first by spins of the
-// second), all scores in high and low parts.
+// The tables of one product, states x spins column-major where they are
+// per spin.  Each group's flip indicators u (0/1), gauged spins t = 1 - 2u
+// and own score in every state; and the cross factors U(a,k) = sum_i
+// u_i(a) Q(i,k) of X-M, X-Y and Y-M (states of the first by spins of the
+// second).  Scores in high and low parts.
+struct GroupTables {
+    double *flips, *spins, *scoreHigh, *scoreLow;
+};
+struct CrossFactor {
+    double *high, *low;
+};
 struct ProductTables {
-    double *flipsX, *spinsX, *flipsM, *spinsM, *flipsY, *spinsY;
-    double *scoreXHigh, *scoreXLow, *scoreMHigh, *scoreMLow, *scoreYHigh, *scoreYLow;
-    double *crossXMHigh, *crossXMLow, *crossXYHigh, *crossXYLow, *crossYMHigh, *crossYMLow;
+    GroupTables x, m, y;
+    CrossFactor xm, xy, ym;
 };
 
 // split_factors.cpp

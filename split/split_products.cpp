@@ -116,7 +116,7 @@ void ProductRun::fillMiddleOuterFactor(int worker, int workers)
     const ItemRange share = rangeOf(yStates, worker, workers);
     const auto crossOnly = [](std::size_t, double high, double low) { return ScoreParts{high, low}; };
     for (std::size_t c = share.begin; c < share.end; ++c)
-        fillShiftedColumn(s.tables.crossYMHigh + c, s.tables.crossYMLow + c, yStates, shape_.m.size, crossOnly,
+        fillShiftedColumn(s.tables.ym.high + c, s.tables.ym.low + c, yStates, shape_.m.size, crossOnly,
                           s.middleYFactor + c * mStates, scratchOf(worker), s.middleYShiftHigh[c], s.middleYShiftLow[c]);
 }
 
@@ -130,11 +130,11 @@ void ProductRun::factorSlab(const ItemRange& slab, int worker, int workers)
     const ItemRange share = rangeOf(slab.end - slab.begin, worker, workers);
     for (std::size_t r = share.begin; r < share.end; ++r) {
         const std::size_t a = slab.begin + r;
-        const double xHigh = t.scoreXHigh[a], xLow = t.scoreXLow[a];
+        const double xHigh = t.x.scoreHigh[a], xLow = t.x.scoreLow[a];
         const auto withScores = [&](std::size_t b, double high, double low) {
-            return ScoreParts{(xHigh + t.scoreMHigh[b]) + high, (xLow + t.scoreMLow[b]) + low};
+            return ScoreParts{(xHigh + t.m.scoreHigh[b]) + high, (xLow + t.m.scoreLow[b]) + low};
         };
-        fillShiftedColumn(t.crossXMHigh + a, t.crossXMLow + a, xStates, shape_.m.size, withScores,
+        fillShiftedColumn(t.xm.high + a, t.xm.low + a, xStates, shape_.m.size, withScores,
                           s.xMiddleFactor + r * mStates, scratchOf(worker), s.xMiddleShiftHigh[r], s.xMiddleShiftLow[r]);
     }
 }
@@ -161,10 +161,10 @@ void ProductRun::logWeights(const ItemRange& slab, int worker, int workers)
     const ItemRange share = rangeOf(slab.end - slab.begin, worker, workers);
     for (std::size_t r = share.begin; r < share.end; ++r) {
         const std::size_t a = slab.begin + r;
-        sums.build(t.crossXYHigh + a, t.crossXYLow + a, xStates, scratch + rescueScratchDoubles(shape_));
+        sums.build(t.xy.high + a, t.xy.low + a, xStates, scratch + rescueScratchDoubles(shape_));
         double* column = s.product + r * yStates;
         for (std::size_t c = 0; c < yStates; ++c) {
-            const double yh = t.scoreYHigh[c] + sums.high(c), yl = t.scoreYLow[c] + sums.low(c);
+            const double yh = t.y.scoreHigh[c] + sums.high(c), yl = t.y.scoreLow[c] + sums.low(c);
             const double high = (yh + s.xMiddleShiftHigh[r]) + s.middleYShiftHigh[c];
             const double low = (yl + s.xMiddleShiftLow[r]) + s.middleYShiftLow[c];
             const double p = column[c];
@@ -223,18 +223,18 @@ void ProductRun::rowMoments(const ItemRange& slab)
     const ProductScratch& s = scratch_;
     const std::size_t rows = slab.end - slab.begin, xStates = shape_.x.states(), yStates = shape_.y.states();
     const std::size_t ySpins = shape_.y.spins(), xSpins = shape_.x.spins();
-    gemm('T', 'N', ySpins, rows, yStates, s.tables.spinsY, yStates, s.product, yStates, 0.0, s.spinWeights,
+    gemm('T', 'N', ySpins, rows, yStates, s.tables.y.spins, yStates, s.product, yStates, 0.0, s.spinWeights,
          ySpins > 0 ? ySpins : 1);
     const std::size_t n = static_cast<std::size_t>(gauged_.n), xFirst = static_cast<std::size_t>(shape_.x.first);
     for (std::size_t i = 0; i < xSpins; ++i) {
         const std::size_t j = xFirst + i;
-        const double* ti = s.tables.spinsX + i * xStates + slab.begin;
+        const double* ti = s.tables.x.spins + i * xStates + slab.begin;
         double s1 = 0.0;
         for (std::size_t r = 0; r < rows; ++r)
             s1 += ti[r] * s.rowMass[r];
         slabSums_.first[j] = s1;
         for (std::size_t i2 = i + 1; i2 < xSpins; ++i2) {
-            const double* tk = s.tables.spinsX + i2 * xStates + slab.begin;
+            const double* tk = s.tables.x.spins + i2 * xStates + slab.begin;
             double s2 = 0.0;
             for (std::size_t r = 0; r < rows; ++r)
                 s2 += ti[r] * tk[r] * s.rowMass[r];
@@ -263,13 +263,13 @@ void ProductRun::addColumnMoments()
     const std::size_t ySpins = shape_.y.spins(), yFirst = static_cast<std::size_t>(shape_.y.first);
     for (std::size_t k = 0; k < ySpins; ++k) {
         const std::size_t j = yFirst + k;
-        const double* tk = s.tables.spinsY + k * yStates;
+        const double* tk = s.tables.y.spins + k * yStates;
         double s1 = 0.0;
         for (std::size_t c = 0; c < yStates; ++c)
             s1 += tk[c] * s.columnMass[c];
         sums_.first[j] = s1;
         for (std::size_t k2 = k + 1; k2 < ySpins; ++k2) {
-            const double* tl = s.tables.spinsY + k2 * yStates;
+            const double* tl = s.tables.y.spins + k2 * yStates;
             double s2 = 0.0;
             for (std::size_t c = 0; c < yStates; ++c)
                 s2 += tk[c] * tl[c] * s.columnMass[c];

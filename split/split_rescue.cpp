@@ -42,14 +42,14 @@ ScoreParts rescueEntry(const ProductShape& shape, const ProductTables& t, std::s
     for (std::size_t b = 0; b < mStates; ++b) {
         double xh = 0.0, xl = 0.0, yh = 0.0, yl = 0.0;
         for (std::size_t k = 0; k < mSpins; ++k) {
-            const double f = t.flipsM[b + k * mStates];
-            xh += t.crossXMHigh[a + k * xStates] * f;
-            xl += t.crossXMLow[a + k * xStates] * f;
-            yh += t.crossYMHigh[c + k * yStates] * f;
-            yl += t.crossYMLow[c + k * yStates] * f;
+            const double f = t.m.flips[b + k * mStates];
+            xh += t.xm.high[a + k * xStates] * f;
+            xl += t.xm.low[a + k * xStates] * f;
+            yh += t.ym.high[c + k * yStates] * f;
+            yl += t.ym.low[c + k * yStates] * f;
         }
-        high[b] = ((t.scoreXHigh[a] + t.scoreMHigh[b]) + xh) + yh;
-        low[b] = ((t.scoreXLow[a] + t.scoreMLow[b]) + xl) + yl;
+        high[b] = ((t.x.scoreHigh[a] + t.m.scoreHigh[b]) + xh) + yh;
+        low[b] = ((t.x.scoreLow[a] + t.m.scoreLow[b]) + xl) + yl;
         if (high[b] + low[b] > high[best] + low[best])
             best = b;
     }
