@@ -34,7 +34,7 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
 
     const MomentSums moments = createSamplerResults(plhs, n);
     CallControl control(&hostInterruptPending);
-    const SamplerRun run{nextCallStreams(session, SamplerModule::brimmow), threads, &control};
+    const SamplerRun run{nextCallStreams(session, SamplerModule::brimmow), {threads, &control}};
     if (!gibbsSample({n, in.W, in.b}, in.P1, nsamples, nsweeps, run, spins.get(), moments))
         endInterruptedReleasing(spins, plhs, SAMPLER_RESULTS);
     spins.release();

@@ -77,7 +77,7 @@ bool importanceSampleOn(SimdTarget target, const IsingModel& model, const double
         if (outcome != BatchedOutcome::noScratch)
             return outcome == BatchedOutcome::done;
     }
-    return importanceSamplePlain(model, P1, nsamples, run.streams, spins, moments, run.control, effectiveSamples);
+    return importanceSamplePlain(model, P1, nsamples, run.streams, spins, moments, run.call.control, effectiveSamples);
 }
 
 bool importanceSample(const IsingModel& model, const double* P1, std::int32_t nsamples, const SamplerRun& run,
@@ -85,7 +85,7 @@ bool importanceSample(const IsingModel& model, const double* P1, std::int32_t ns
 {
     const double work = static_cast<double>(nsamples) * model.n * model.n;
     if (work < importanceDispatchSmallestWork)
-        return importanceSamplePlain(model, P1, nsamples, run.streams, spins, moments, run.control,
+        return importanceSamplePlain(model, P1, nsamples, run.streams, spins, moments, run.call.control,
                                      effectiveSamples);
     return importanceSampleOn(widestSimdTarget(), model, P1, nsamples, run, spins, moments, effectiveSamples);
 }

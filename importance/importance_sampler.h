@@ -23,10 +23,10 @@ namespace ising {
 // E - log q: see shifted_sums.h.
 //
 // Runs on the widest fast kernel the CPU runs (see importance_kernels.h),
-// on up to run.threads threads, once the call is large enough for that to
+// on up to run.call.threads threads, once the call is large enough for that to
 // pay, and otherwise, or when the kernel's scratch cannot be allocated, on
 // the plain sampler: the bits are the same either way.  Returns false when
-// run.control stopped the call; `moments` then hold nothing of use.
+// run.call.control stopped the call; `moments` then hold nothing of use.
 //
 // When `effectiveSamples` is given it receives (sum w)^2 / sum w^2 of the
 // weights (NaN when there were none, or one was NaN or infinite), the same

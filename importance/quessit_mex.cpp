@@ -32,7 +32,7 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
 
     const MomentSums moments = createSamplerResults(plhs, n);
     CallControl control(&hostInterruptPending);
-    const SamplerRun run{nextCallStreams(session, SamplerModule::quessit), threads, &control};
+    const SamplerRun run{nextCallStreams(session, SamplerModule::quessit), {threads, &control}};
     double effectiveSamples = 0.0;
     if (!importanceSample({n, in.W, in.b}, in.P1, nsamples, run, spins.get(), moments, &effectiveSamples))
         endInterruptedReleasing(spins, plhs, SAMPLER_RESULTS);
