@@ -9,9 +9,6 @@
 
 namespace ising {
 
-namespace {
-
-// log q of a drawn state, from the same factors as the plain product.
 double logProposal(const double* P1, const std::int32_t* s, std::int32_t n)
 {
     double logq = 0.0;
@@ -19,8 +16,6 @@ double logProposal(const double* P1, const std::int32_t* s, std::int32_t n)
         logq = logq + std::log(s[j] == 1 ? P1[j] : 1.0 - P1[j]);
     return logq;
 }
-
-}  // namespace
 
 bool importanceSamplePlain(const IsingModel& model, const double* P1, std::int32_t nsamples,
                            const CallStreams& streams, std::int32_t* spins, const MomentSums& moments,

@@ -11,6 +11,10 @@
 
 namespace ising {
 
+// log q of a drawn state s under the product proposal P1, from the same
+// factors as the plain sampler's product, added spin by spin.
+double logProposal(const double* P1, const std::int32_t* s, std::int32_t n);
+
 // Draws nsamples states from the product proposal in which spin j is +1
 // with probability P1[j] (sample i from stream i, spin 0 first), weighs each
 // by exp(E - M) / q, q its proposal probability, and leaves in `moments`
