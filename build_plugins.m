@@ -20,16 +20,17 @@ function outdir = build_plugins(outdir)
 %   fast-math: a plug-in built here gives the same bits as one built by
 %   the CMake build.
 %
-%   isingexact is linked with the host's BLAS (Octave: the BLAS_LIBS of
-%   mkoctfile; MATLAB: -lmwblas).
+%   A plug-in whose folder's build.cfg says "links: blas" (isingexact) is
+%   linked with the host's BLAS (Octave: the BLAS_LIBS of mkoctfile; MATLAB:
+%   -lmwblas); one whose build.cfg says "uses: DIR" compiles DIR's sources
+%   too.  The .m files of a folder with a build.cfg and no gateway go
+%   beside the plug-ins as they are.
 %
 %   See also VORLANE, QUESSIT, BRIMMOW, ISINGEXACT.
 
 root = fileparts(mfilename('fullpath'));
 
 plugins = findPlugins(root);
-% Plug-ins whose products run in the host's BLAS.
-usesBlas = {'isingexact'};
 contents = fullfile(root, 'core', 'Contents.m');
 exportMap = fullfile(root, 'core', 'mex_exports.map');
 
@@ -47,10 +48,15 @@ outdir = absoluteFolder(outdir);
 isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 for i = 1:numel(plugins)
   name = plugins(i).name;
-  sources = [sourcesIn(plugins(i).folder), sourcesIn(fullfile(root, 'core'))];
-  includes = {['-I' plugins(i).folder], ['-I' fullfile(root, 'core')]};
+  used = cellfun(@(dir) fullfile(root, dir), folderConfig(plugins(i).folder, 'uses'), 'UniformOutput', false);
+  folders = [{plugins(i).folder}, used, {fullfile(root, 'core')}];
+  sources = sourcesIn(folders{1});
+  for folder = folders(2:end)
+    sources = [sources, hostFreeSourcesIn(folder{1})]; %#ok<AGROW>
+  end
+  includes = strcat('-I', folders);
   clear(name);  % a loaded module must not be overwritten under the host
-  blas = any(strcmp(name, usesBlas));
+  blas = any(strcmp(folderConfig(plugins(i).folder, 'links'), 'blas'));
   if isOctave
     buildWithOctave(name, sources, includes, outdir, exportMap, blas);
   else
@@ -59,6 +65,11 @@ for i = 1:numel(plugins)
   % Its help NAME.m and any plain M functions of the folder go beside it.
   for mfile = dir(fullfile(plugins(i).folder, '*.m'))'
     copyHelp(fullfile(plugins(i).folder, mfile.name), outdir);
+  end
+end
+for folder = mFolders(root)
+  for mfile = dir(fullfile(folder{1}, '*.m'))'
+    copyHelp(fullfile(folder{1}, mfile.name), outdir);
   end
 end
 copyHelp(contents, outdir);
@@ -82,6 +93,35 @@ end
 function files = sourcesIn(folder)
 listing = dir(fullfile(folder, '*.cpp'));
 files = fullfile(folder, {listing.name});
+end
+
+function files = hostFreeSourcesIn(folder)
+% A used folder's sources, its own gateway left out.
+files = sourcesIn(folder);
+files = files(cellfun(@isempty, regexp(files, '_mex\.cpp$', 'once')));
+end
+
+function values = folderConfig(folder, key)
+% The values of the line "key: values" of FOLDER/build.cfg (none without).
+values = {};
+config = fullfile(folder, 'build.cfg');
+if exist(config, 'file')
+  line = regexp(fileread(config), ['(?m)^' key ':([^\n]*)'], 'tokens', 'once');
+  if ~isempty(line)
+    values = strsplit(strtrim(line{1}));
+    values = values(~cellfun(@isempty, values));
+  end
+end
+end
+
+function folders = mFolders(root)
+% The folders of .m files alone: a build.cfg and no gateway.
+folders = {};
+for config = dir(fullfile(root, '*', 'build.cfg'))'
+  if isempty(dir(fullfile(config.folder, '*_mex.cpp')))
+    folders{end + 1} = config.folder; %#ok<AGROW>
+  end
+end
 end
 
 function buildWithOctave(name, sources, includes, outdir, exportMap, blas)

@@ -1,6 +1,7 @@
 #include "rand_baseline.h"
 
 #include "gibbs_sampler.h"
+#include "importance_sampler.h"
 #include "shifted_sums.h"
 
 #include <cmath>
@@ -14,14 +15,6 @@ std::int32_t drawSpin(double p)
 {
     const int r = std::rand();
     return p * static_cast<double>(RAND_MAX) > static_cast<double>(r) ? 1 : -1;
-}
-
-double logProposal(const double* P1, const std::int32_t* s, std::int32_t n)
-{
-    double logq = 0.0;
-    for (std::int32_t j = 0; j < n; ++j)
-        logq = logq + std::log(s[j] == 1 ? P1[j] : 1.0 - P1[j]);
-    return logq;
 }
 
 }  // namespace
@@ -43,7 +36,7 @@ void importanceSampleRand(const ising::IsingModel& model, const double* P1, std:
         if (shifted.mustStart(w))
             shifted.start(moments, T);
         if (shifted.active())
-            shifted.add(spins, (E - M) - logProposal(P1, spins, model.n));
+            shifted.add(spins, (E - M) - ising::logProposal(P1, spins, model.n));
         ising::addMoments(moments, spins, w);
         T = T + w;
     }

@@ -1,6 +1,6 @@
-// The samplers' plain code as it was with the C library's rand(): one
-// sample or chain at a time, each spin +1 when P1 RAND_MAX > rand().  Kept
-// only as the benchmarks' baseline; the plug-ins no longer draw this way.
+// The samplers' plain code over the C library's rand(): one sample or chain
+// at a time, each spin +1 when P1 RAND_MAX > rand().  The benchmarks'
+// baseline for the cost of the counter-based streams the plug-ins draw from.
 #ifndef ISING_BENCH_RAND_BASELINE_H
 #define ISING_BENCH_RAND_BASELINE_H
 

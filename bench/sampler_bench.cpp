@@ -86,7 +86,7 @@ Run runOnce(const Row& row, const Way& way)
     const bool gibbs = row.nsweeps >= 0;
     CallStreams streams = benchStreams;
     streams.module = gibbs ? SamplerModule::brimmow : SamplerModule::quessit;
-    const SamplerRun run{streams, way.threads, nullptr};
+    const SamplerRun run{streams, {way.threads, nullptr}};
     std::srand(12345u);
     const auto start = std::chrono::steady_clock::now();
     if (!gibbs) {

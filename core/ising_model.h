@@ -11,6 +11,12 @@
 
 namespace ising {
 
+// Sums of weights below this have lost too many bits to subnormal weights
+// (or are 0): a result that rests on one is weighed again with a larger
+// shift.  Its mirror bounds the weights a sum may take without overflow.
+constexpr double smallestTrustedSum = 0x1p-600;
+constexpr double largestTrustedWeight = 0x1p600;
+
 // Read-only view of the two argument arrays for the length of one call.
 // W(k,j), row k and column j, is at W[k + j*n].  W need not be symmetric.
 struct IsingModel {

@@ -36,15 +36,22 @@ constexpr const char* messageComponent = "isingmex";
 // should ever raise it; the tests fail when one does.
 constexpr const char* unlistedMnemonic = "error";
 
+// The usage texts, which the tests also call the plug-ins with.
+constexpr const char* vorlaneArgumentUsage = "Usage: vorlane(W,b);";
+constexpr const char* vorlaneResultUsage =
+    "Usage: logZ = vorlane(W,b);\n   [logZ table] = vorlane(W,b);\n   [logZ DW Db] = vorlane(W,b);";
+constexpr const char* isingexactArgumentUsage = "Usage: isingexact(W,b); or isingexact(W,b,'Slice',[k m]);";
+constexpr const char* isingexactResultUsage =
+    "Usage: logZ = isingexact(W,b);\n   [logZ DW Db] = isingexact(W,b);\n   part = isingexact(W,b,'Slice',[k m]);";
+
 // The errors, in the order the checks run.
 constexpr ListedMessage errorMessages[] = {
     {"badSeed", badSeedMessage},
     {"badThreadLimit", badThreadLimitMessage},
-    {"argumentCount", "Usage: vorlane(W,b);"},
-    {"resultCount", "Usage: logZ = vorlane(W,b);\n   [logZ table] = vorlane(W,b);\n   [logZ DW Db] = vorlane(W,b);"},
-    {"argumentCount", "Usage: isingexact(W,b); or isingexact(W,b,'Slice',[k m]);"},
-    {"resultCount",
-     "Usage: logZ = isingexact(W,b);\n   [logZ DW Db] = isingexact(W,b);\n   part = isingexact(W,b,'Slice',[k m]);"},
+    {"argumentCount", vorlaneArgumentUsage},
+    {"resultCount", vorlaneResultUsage},
+    {"argumentCount", isingexactArgumentUsage},
+    {"resultCount", isingexactResultUsage},
     {"argumentCount", "Four input arguments expected"},
     {"argumentCount", "Five input arguments expected"},
     {"resultCount", "Two output argument expected"},

@@ -4,15 +4,14 @@
 #define ISING_CORE_SAMPLER_RUN_H
 
 #include "sampler_stream.h"
-#include "thread_policy.h"
+#include "call_context.h"
 
 namespace ising {
 
 struct SamplerRun {
     CallStreams streams;
-    int threads = 1;                 // at most this many workers (1: the calling thread)
-    CallControl* control = nullptr;  // null: the call is never stopped
-    // For tests: split even the smallest call over all run.threads workers
+    CallContext call;  // its threads and the control that stops it
+    // For tests: split even the smallest call over all run.call.threads workers
     // and into the smallest pieces, so that small models reach every path
     // of the threaded code.
     bool splitEveryCall = false;
@@ -22,7 +21,7 @@ struct SamplerRun {
 // `workPerThread`.
 inline int callWorkers(const SamplerRun& run, double work, double workPerThread)
 {
-    return run.splitEveryCall ? (run.threads > 1 ? run.threads : 1) : workersFor(work, workPerThread, run.threads);
+    return run.splitEveryCall ? callThreads(run.call) : workersFor(work, workPerThread, run.call.threads);
 }
 
 inline bool stopRequested(CallControl* control) { return control != nullptr && control->stopRequested(); }

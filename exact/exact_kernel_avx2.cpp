@@ -12,8 +12,7 @@
 namespace ising {
 
 namespace {
-const ExactKernel avx2Kernel{&prepareFast<SimdAvx2>, &weighLeavesFast<SimdAvx2>, &addMomentsFast<SimdAvx2>, &finishMomentsFast,
-                                  &divideTableFast<SimdAvx2>};
+const ExactKernel avx2Kernel = exact_kernel::exactKernelOf<SimdAvx2>();
 }
 
 const ExactKernel* exactKernelAvx2() { return &avx2Kernel; }

@@ -10,8 +10,7 @@
 namespace ising {
 
 namespace {
-const ExactKernel sse2Kernel{&prepareFast<SimdSse2>, &weighLeavesFast<SimdSse2>, &addMomentsFast<SimdSse2>, &finishMomentsFast,
-                                  &divideTableFast<SimdSse2>};
+const ExactKernel sse2Kernel = exact_kernel::exactKernelOf<SimdSse2>();
 }
 
 const ExactKernel* exactKernelSse2() { return &sse2Kernel; }

@@ -1,7 +1,8 @@
 // Fast kernels of the exact module, one per instruction set.  Each gives
 // the very same bits as the plain pass of exact_log_partition.cpp (any NaN
 // standing for any NaN), for any number of threads, and needs a scratch
-// area of exactKernelScratchBytes that the caller provides.
+// area of exactKernelScratchBytes that the caller provides.  The parts that
+// are the same on every target are compiled once (exact_kernel_layout.cpp).
 //
 // How: the enumeration order makes spins 0 .. n-5 a prefix shared by 16
 // consecutive states (a leaf), and spins 0 .. k a prefix of 2^(n-1-k)
@@ -23,8 +24,14 @@
 
 namespace ising {
 
+// The last exactLeafSpins spins of a state form its leaf: the
+// exactLeafStates states of a leaf share every other spin and are weighed
+// together.
+constexpr std::int32_t exactLeafSpins = 4;
+constexpr std::uint64_t exactLeafStates = std::uint64_t{1} << exactLeafSpins;
+
 // The kernels take models of at least this many spins (one leaf).
-constexpr std::int32_t exactKernelSmallestModel = 4;
+constexpr std::int32_t exactKernelSmallestModel = exactLeafSpins;
 
 struct ExactPass {
     double S;          // sum of the weights exp(E - shift), in state order

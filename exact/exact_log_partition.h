@@ -6,21 +6,14 @@
 
 #include "cpu_dispatch.h"
 #include "ising_model.h"
-#include "thread_policy.h"
+#include "call_context.h"
 
 #include <cstdint>
 
 namespace ising {
 
-// How one call may run: on up to `threads` threads (small models take one
-// whatever this says), stopping early once control->stopRequested() (null:
-// never).  A stopped call's results are meaningless; control->stopped()
-// says whether it was.
-struct ExactCall {
-    int threads = 1;
-    CallControl* control = nullptr;
-};
-
+// Each call runs as its CallContext says (small models take one thread
+// whatever it says).
 // Returns log Z.  `spins` is a scratch buffer of model.n entries (unused for
 // n = 0).  If `table` is not null it receives p(s) of every state in the
 // enumerator's order (2^n entries; 1 entry for n = 0).  If `moments` is not
@@ -37,19 +30,19 @@ struct ExactCall {
 // kernel's scratch cannot be allocated, on the plain pass: the bits are the
 // same either way, and for every number of threads.
 double exactLogPartition(const IsingModel& model, std::int32_t* spins,
-                         double* table, const MomentSums* moments, const ExactCall& call = {});
+                         double* table, const MomentSums* moments, const CallContext& call = {});
 
 // The same by the plain pass alone: one state at a time through
 // stateEnergy and addMoments.  The reference every kernel is compared with.
 double exactLogPartitionPlain(const IsingModel& model, std::int32_t* spins,
-                              double* table, const MomentSums* moments, const ExactCall& call = {});
+                              double* table, const MomentSums* moments, const CallContext& call = {});
 
 // The same on the kernel for `target`, for tests and benchmarks: used for
 // every model of at least exactKernelSmallestModel spins when this build has
 // that kernel and the CPU runs it, the plain pass otherwise; on
 // exactly call.threads threads (for tests: no size rule).
 double exactLogPartitionOn(SimdTarget target, const IsingModel& model, std::int32_t* spins,
-                           double* table, const MomentSums* moments, const ExactCall& call = {});
+                           double* table, const MomentSums* moments, const CallContext& call = {});
 
 // The threads exactLogPartition gives a call of n spins that may use
 // `threads`: one for small models, more as the work grows.

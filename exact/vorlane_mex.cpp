@@ -20,11 +20,8 @@ enum ResultSlot { LOGZ_OUT, TABLE_OUT, DW_OUT = 1, DB_OUT = 2, MAX_RESULTS = 3 }
 // The table holds 2^n doubles and its length must fit a signed 32-bit count.
 constexpr std::int32_t largestTableSpins = 30;
 
-const char* const argumentUsage = "Usage: vorlane(W,b);";
-const char* const resultUsage =
-    "Usage: logZ = vorlane(W,b);\n"
-    "   [logZ table] = vorlane(W,b);\n"
-    "   [logZ DW Db] = vorlane(W,b);";
+const char* const argumentUsage = vorlaneArgumentUsage;
+const char* const resultUsage = vorlaneResultUsage;
 
 }  // namespace
 

@@ -20,24 +20,14 @@ enum ArgumentSlot { W_IN, B_IN, NSAMPLES_IN, P1_IN, NSWEEPS_IN, ARGUMENT_COUNT }
 extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     static SamplerSession session;
-    announceAndSeed(session, SamplerModule::brimmow);
-    const int threads = callThreadsOrFail();
-
-    requireArgumentCount(nrhs, ARGUMENT_COUNT, "Five input arguments expected");
+    const int threads =
+        startSamplerCall(session, SamplerModule::brimmow, nrhs, ARGUMENT_COUNT, "Five input arguments expected");
     const SamplerArguments in = samplerArguments(nlhs, prhs[W_IN], prhs[B_IN], prhs[NSAMPLES_IN], prhs[P1_IN]);
     const double sweeps = realScalar(prhs[NSWEEPS_IN], "nsweeps must be a real number");
-    const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
-    SpinBuffer spins(n);
-    const std::int32_t nsamples = countFromDouble(in.nsamples);
-    requireProbabilitiesOrder(spins, prhs[P1_IN], n);
+    SamplerCall call(session, SamplerModule::brimmow, threads, in, prhs[W_IN], prhs[B_IN], prhs[P1_IN], plhs);
     const std::int32_t nsweeps = countFromDouble(sweeps);
 
-    const MomentSums moments = createSamplerResults(plhs, n);
-    CallControl control(&hostInterruptPending);
-    const SamplerRun run{nextCallStreams(session, SamplerModule::brimmow), threads, &control};
-    if (!gibbsSample({n, in.W, in.b}, in.P1, nsamples, nsweeps, run, spins.get(), moments))
-        endInterruptedReleasing(spins, plhs, SAMPLER_RESULTS);
-    spins.release();
-    warnIfNotACount(in.nsamples, nsamplesNotACount);
+    call.finish(gibbsSample(call.model(), in.P1, call.nsamples, nsweeps, call.run, call.spins.get(), call.moments),
+                plhs);
     warnIfNotACount(sweeps, nsweepsNotACount);
 }

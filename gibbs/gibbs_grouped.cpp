@@ -5,11 +5,10 @@
 // nor the number of workers changes a bit.
 #include "gibbs_kernels.h"
 #include "gibbs_sampler.h"
+#include "scratch_carver.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 
 namespace ising {
@@ -55,12 +54,22 @@ void addGroupCounts(const MomentSums& sums, const double* laneSpins, std::size_t
 
 // One worker's scratch: a group's spins, its draws of one sweep and its
 // plus-lane masks.
-std::size_t workerBytes(std::size_t n, std::size_t lanes)
+struct GroupScratch {
+    double* laneSpins;        // n x lanes
+    std::uint32_t* words;     // n x lanes draws
+    std::uint32_t* plusLanes; // n masks
+};
+
+GroupScratch layOutGroupScratch(ScratchCarver& carve, std::ptrdiff_t n, std::ptrdiff_t lanes)
 {
-    const std::size_t bytes =
-        n * lanes * sizeof(double) + n * lanes * sizeof(std::uint32_t) + (n + 1) * sizeof(std::uint32_t);
-    return (bytes + 63) / 64 * 64;  // whole cache lines: no worker writes next to another
+    GroupScratch g;
+    g.laneSpins = carve.take<double>(n * lanes);
+    g.words = carve.take<std::uint32_t>(n * lanes);
+    g.plusLanes = carve.take<std::uint32_t>(n + 1);
+    return g;
 }
+
+struct NothingShared {};
 
 }  // namespace
 
@@ -82,43 +91,38 @@ GroupedOutcome gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& m
                                   std::int32_t nsamples, std::int32_t nsweeps, const SamplerRun& run,
                                   const MomentSums& moments)
 {
-    const std::size_t n = static_cast<std::size_t>(model.n);
-    const std::size_t lanes = static_cast<std::size_t>(kernel.lanes);
+    const std::ptrdiff_t n = model.n, lanes = kernel.lanes;
     const std::int32_t groups = nsamples > 0 ? (nsamples - 1) / kernel.lanes + 1 : 0;
     const double sweeps = nsweeps > 0 ? nsweeps : 0;
     const double work = static_cast<double>(nsamples) * (sweeps + 1) * model.n * model.n;
     int threads = callWorkers(run, work, gibbsWorkPerThread);
     threads = groups < threads ? (groups > 1 ? groups : 1) : threads;
 
-    const std::size_t perWorker = workerBytes(n, lanes);
-    char* raw = static_cast<char*>(std::malloc(perWorker * static_cast<std::size_t>(threads)));
-    if (!raw)
-        return GroupedOutcome::noScratch;
-
-    CallControl unstoppable;
-    CallControl& control = run.control ? *run.control : unstoppable;
-    std::atomic<std::int32_t> nextGroup{0};
+    auto scratch = makeTeamScratch([](ScratchCarver&) { return NothingShared{}; },
+                                   [n, lanes](ScratchCarver& carve) { return layOutGroupScratch(carve, n, lanes); });
+    const ControlOr control(run.call);
+    WorkCursor nextGroup(static_cast<std::uint64_t>(groups));
     std::mutex countsMutex;
-    runTeam(threads, control, [&](int worker, int) {
-        char* mine = raw + perWorker * static_cast<std::size_t>(worker);
-        double* laneSpins = reinterpret_cast<double*>(mine);
-        std::uint32_t* words = reinterpret_cast<std::uint32_t*>(mine + n * lanes * sizeof(double));
-        std::uint32_t* plusLanes = words + n * lanes;
-        for (std::int32_t group = nextGroup++; group < groups; group = nextGroup++) {
-            const std::int32_t first = group * kernel.lanes;
+    const int ran = runTeam(threads, control, [&](int workers) { return scratch.allocate(workers); },
+                            [&](int worker, int) {
+        const GroupScratch mine = scratch.worker(worker);
+        std::uint64_t group, end;
+        while (nextGroup.claimNext(group, end)) {
+            const std::int32_t first = static_cast<std::int32_t>(group) * kernel.lanes;
             const std::int32_t active = nsamples - first < kernel.lanes ? nsamples - first : kernel.lanes;
             if (!kernel.runChains(model, P1, run.streams, static_cast<std::uint32_t>(first), nsweeps, active,
-                                  laneSpins, words, &control) ||
-                control.stopRequested()) {
-                control.requestStop();
+                                  mine.laneSpins, mine.words, &control.get()) ||
+                control.get().stopRequested()) {
+                control.get().requestStop();
                 return;
             }
             std::lock_guard<std::mutex> lock(countsMutex);
-            addGroupCounts(moments, laneSpins, lanes, active, plusLanes);
+            addGroupCounts(moments, mine.laneSpins, static_cast<std::size_t>(lanes), active, mine.plusLanes);
         }
     });
-    std::free(raw);
-    if (control.stopped())
+    if (ran == 0)
+        return GroupedOutcome::noScratch;
+    if (control.get().stopped())
         return GroupedOutcome::stopped;
 
     const double chains = static_cast<double>(nsamples);

@@ -65,7 +65,7 @@ const GibbsKernel* gibbsKernelFor(const GibbsKernelSet& set, std::int32_t nsampl
 enum class GroupedOutcome { done, stopped, noScratch };
 
 // gibbsSample on `kernel`, groups of kernel.lanes chains on up to
-// run.threads workers: the same draws, the same bits.  Returns noScratch,
+// run.call.threads workers: the same draws, the same bits.  Returns noScratch,
 // having drawn nothing, when its scratch (O(n lanes) a worker) cannot be
 // had; the caller then runs the plain sampler.
 GroupedOutcome gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, const double* P1,

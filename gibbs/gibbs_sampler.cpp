@@ -69,13 +69,13 @@ bool gibbsSampleOn(SimdTarget target, const IsingModel& model, const double* P1,
                    std::int32_t nsweeps, const SamplerRun& run, std::int32_t* spins, const MomentSums& moments)
 {
     const GibbsKernelSet* set = gibbsKernelsFor(target);
-    const GibbsKernel* kernel = set ? gibbsKernelFor(*set, nsamples, run.threads) : nullptr;
+    const GibbsKernel* kernel = set ? gibbsKernelFor(*set, nsamples, run.call.threads) : nullptr;
     if (kernel) {
         const GroupedOutcome outcome = gibbsSampleGrouped(*kernel, model, P1, nsamples, nsweeps, run, moments);
         if (outcome != GroupedOutcome::noScratch)
             return outcome == GroupedOutcome::done;
     }
-    return gibbsSamplePlain(model, P1, nsamples, nsweeps, run.streams, spins, moments, run.control);
+    return gibbsSamplePlain(model, P1, nsamples, nsweeps, run.streams, spins, moments, run.call.control);
 }
 
 bool gibbsSample(const IsingModel& model, const double* P1, std::int32_t nsamples, std::int32_t nsweeps,
@@ -84,7 +84,7 @@ bool gibbsSample(const IsingModel& model, const double* P1, std::int32_t nsample
     const double sweeps = nsweeps > 0 ? nsweeps : 0;
     const double work = static_cast<double>(nsamples) * sweeps * model.n * model.n;
     if (work < gibbsDispatchSmallestWork)
-        return gibbsSamplePlain(model, P1, nsamples, nsweeps, run.streams, spins, moments, run.control);
+        return gibbsSamplePlain(model, P1, nsamples, nsweeps, run.streams, spins, moments, run.call.control);
     return gibbsSampleOn(widestSimdTarget(), model, P1, nsamples, nsweeps, run, spins, moments);
 }
 

@@ -30,10 +30,10 @@ void addRawMoments(const MomentSums& sums, const std::int32_t* s);
 // 2 nsamples and nsamples.  `spins` is a scratch buffer of model.n entries.
 //
 // Runs on the widest fast kernel the CPU runs (see gibbs_kernels.h), on up
-// to run.threads threads, once the call is large enough for that to pay,
+// to run.call.threads threads, once the call is large enough for that to pay,
 // and otherwise, or when the kernel's scratch cannot be had, on the plain
 // sampler: the bits are the same either way.  Returns false when
-// run.control stopped the call; `moments` then hold nothing of use.
+// run.call.control stopped the call; `moments` then hold nothing of use.
 bool gibbsSample(const IsingModel& model, const double* P1, std::int32_t nsamples, std::int32_t nsweeps,
                  const SamplerRun& run, std::int32_t* spins, const MomentSums& moments);
 

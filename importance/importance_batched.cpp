@@ -6,6 +6,7 @@
 #include "importance_kernels.h"
 #include "importance_sampler.h"
 #include "shifted_sums.h"
+#include "scratch_carver.h"
 #include "team_barrier.h"
 
 #include <algorithm>
@@ -29,8 +30,7 @@ std::size_t chunkSamples(std::size_t n, std::int32_t nsamples)
     return std::max<std::size_t>(std::min(samples, needed), batch);
 }
 
-// The call's scratch, one allocation: a chunk's samples, shared by the
-// workers, then each worker's own batch of lane spins.
+// What the workers of a call share: a chunk's samples and their weights.
 struct ChunkScratch {
     std::size_t samples;  // of a full chunk
     double* sampleSpins;  // samples x n: [i * n + k] = s_k of sample i
@@ -41,43 +41,41 @@ struct ChunkScratch {
     double* shiftedFactor;  // the shifted sums' rescaling before each sample
     double* factor;         // 2n: [2j] = 1 - P1[j], [2j + 1] = P1[j]
     double* logFactor;      // 2n: their logs, once the shifted sums start
-    double* laneSpins;      // per worker n x batch: [k * batch + i] = s_k of sample i, then
-                            // batch energies, then n x batch draws: [k * batch + i] = draw k of sample i
     bool haveLogFactors;
 };
 
-// Each worker's lane spins, energies and draws of one batch.
-std::size_t perWorkerDoubles(std::size_t n)
+ChunkScratch layOutChunk(ScratchCarver& carve, std::size_t n, std::size_t samples)
 {
-    return n * batch + batch + (n * batch + 1) / 2;
-}
-
-std::size_t scratchDoubles(std::size_t n, std::size_t samples, int workers)
-{
-    return samples * n + 5 * samples + 4 * n + static_cast<std::size_t>(workers) * perWorkerDoubles(n);
-}
-
-ChunkScratch carve(double* p, std::size_t n, std::size_t samples)
-{
+    const std::ptrdiff_t rows = static_cast<std::ptrdiff_t>(samples), spins = static_cast<std::ptrdiff_t>(n);
     ChunkScratch s{};
     s.samples = samples;
-    s.sampleSpins = p;
-    s.q = s.sampleSpins + samples * n;
-    s.energy = s.q + samples;
-    s.weight = s.energy + samples;
-    s.shiftedWeight = s.weight + samples;
-    s.shiftedFactor = s.shiftedWeight + samples;
-    s.factor = s.shiftedFactor + samples;
-    s.logFactor = s.factor + 2 * n;
-    s.laneSpins = s.logFactor + 2 * n;
+    s.sampleSpins = carve.take<double>(rows * spins);
+    s.q = carve.take<double>(rows);
+    s.energy = carve.take<double>(rows);
+    s.weight = carve.take<double>(rows);
+    s.shiftedWeight = carve.take<double>(rows);
+    s.shiftedFactor = carve.take<double>(rows);
+    s.factor = carve.take<double>(2 * spins);
+    s.logFactor = carve.take<double>(2 * spins);
     s.haveLogFactors = false;
     return s;
 }
 
-// Worker w's lane spins and energies.
-double* laneSpinsOf(const ChunkScratch& s, std::size_t n, int worker)
+// Each worker's own batch: its lane spins, energies and draws.
+struct LaneScratch {
+    double* spins;         // n x batch: [k * batch + i] = s_k of sample i
+    double* energies;      // batch
+    std::uint32_t* words;  // n x batch: [k * batch + i] = draw k of sample i
+};
+
+LaneScratch layOutLanes(ScratchCarver& carve, std::size_t n)
 {
-    return s.laneSpins + static_cast<std::size_t>(worker) * perWorkerDoubles(n);
+    const std::ptrdiff_t lanes = static_cast<std::ptrdiff_t>(n * batch);
+    LaneScratch l;
+    l.spins = carve.take<double>(lanes);
+    l.energies = carve.take<double>(static_cast<std::ptrdiff_t>(batch));
+    l.words = carve.take<std::uint32_t>(lanes);
+    return l;
 }
 
 // Sample `lane` of a batch into row i of the chunk and its lane: its n
@@ -152,19 +150,21 @@ public:
     }
 
     // One worker's part of the whole call; false when the call was stopped.
-    bool run(int worker, int workers, CallControl& control)
+    bool run(int worker, int workers, const LaneScratch& lanes, CallControl& control)
     {
         const std::size_t n = static_cast<std::size_t>(model_.n);
         for (std::int32_t first = 0; first < nsamples_; first += static_cast<std::int32_t>(s_.samples)) {
             const std::size_t count = std::min<std::size_t>(s_.samples, static_cast<std::size_t>(nsamples_ - first));
-            if (!drawAndScore(first, count, worker, workers, control) || !barrier_.arriveAndWait(workers, control))
+            if (!drawAndScore(first, count, worker, workers, lanes, control) ||
+                !barrier_.arriveAndWait(workers, control))
                 return false;
             if (worker == 0)
                 plan_ = weigh(count);
             if (!barrier_.arriveAndWait(workers, control))
                 return false;
-            const std::int32_t firstColumn = static_cast<std::int32_t>(n * static_cast<std::size_t>(worker) / workers);
-            const std::int32_t endColumn = static_cast<std::int32_t>(n * static_cast<std::size_t>(worker + 1) / workers);
+            const ItemRange columns = rangeOf(n, worker, workers);
+            const std::int32_t firstColumn = static_cast<std::int32_t>(columns.begin);
+            const std::int32_t endColumn = static_cast<std::int32_t>(columns.end);
             addRows(kernel_, moments_, firstColumn, endColumn, s_, plan_.plainFirst, count, s_.weight, nullptr);
             if (plan_.shiftedFirst < count)
                 addRows(kernel_, shifted_.sums(), firstColumn, endColumn, s_, plan_.shiftedFirst, count,
@@ -180,12 +180,12 @@ public:
 
 private:
     // The chunk's batches w, w + workers, ...: draws, energies and weights.
-    bool drawAndScore(std::int32_t first, std::size_t count, int worker, int workers, CallControl& control)
+    bool drawAndScore(std::int32_t first, std::size_t count, int worker, int workers, const LaneScratch& lanes,
+                      CallControl& control)
     {
-        const std::size_t n = static_cast<std::size_t>(model_.n);
-        double* laneSpins = laneSpinsOf(s_, n, worker);
-        double* energies = laneSpins + n * batch;
-        std::uint32_t* words = reinterpret_cast<std::uint32_t*>(energies + batch);
+        double* laneSpins = lanes.spins;
+        double* energies = lanes.energies;
+        std::uint32_t* words = lanes.words;
         for (std::size_t b = static_cast<std::size_t>(worker) * batch; b < count;
              b += static_cast<std::size_t>(workers) * batch) {
             if (control.stopRequested())
@@ -261,28 +261,32 @@ BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const Isi
     const double work = static_cast<double>(nsamples) * model.n * model.n;
     const int threads = callWorkers(run, work, importanceWorkPerThread);
     const std::size_t samples = run.splitEveryCall ? 2 * batch : chunkSamples(n, nsamples);
-    double* raw = static_cast<double*>(std::malloc(scratchDoubles(n, samples, threads) * sizeof(double)));
-    if (!raw)
-        return BatchedOutcome::noScratch;
-    ChunkScratch s = carve(raw, n, samples);
-    // Lanes past the last sample of a short batch are scored but unused.
-    for (int worker = 0; worker < threads; ++worker)
-        for (std::size_t i = 0; i < n * batch; ++i)
-            laneSpinsOf(s, n, worker)[i] = 1.0;
-    for (std::size_t j = 0; j < n; ++j) {
-        s.factor[2 * j] = 1.0 - P1[j];
-        s.factor[2 * j + 1] = P1[j];
-    }
+    auto scratch = makeTeamScratch([n, samples](ScratchCarver& carve) { return layOutChunk(carve, n, samples); },
+                                   [n](ScratchCarver& carve) { return layOutLanes(carve, n); });
+    ChunkScratch s{};
+    const auto prepare = [&](int workers) {
+        if (!scratch.allocate(workers))
+            return false;
+        s = scratch.shared();
+        // Lanes past the last sample of a short batch are scored but unused.
+        for (int worker = 0; worker < workers; ++worker)
+            std::fill_n(scratch.worker(worker).spins, n * batch, 1.0);
+        for (std::size_t j = 0; j < n; ++j) {
+            s.factor[2 * j] = 1.0 - P1[j];
+            s.factor[2 * j + 1] = P1[j];
+        }
+        return true;
+    };
 
-    CallControl unstoppable;
-    CallControl& control = run.control ? *run.control : unstoppable;
+    const ControlOr control(run.call);
     BatchedCall call(kernel, model, P1, nsamples, run.streams, moments, s);
-    runTeam(threads, control, [&](int worker, int workers) {
-        if (!call.run(worker, workers, control))
-            control.requestStop();
+    const int ran = runTeam(threads, control, prepare, [&](int worker, int workers) {
+        if (!call.run(worker, workers, scratch.worker(worker), control))
+            control.get().requestStop();
     });
-    std::free(raw);
-    if (control.stopped())
+    if (ran == 0)
+        return BatchedOutcome::noScratch;
+    if (control.get().stopped())
         return BatchedOutcome::stopped;
     call.finish();
     if (effectiveSamples)

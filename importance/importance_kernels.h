@@ -62,7 +62,7 @@ const ImportanceKernel* importanceKernelFor(SimdTarget target);
 
 enum class BatchedOutcome { done, stopped, noScratch };
 
-// importanceSample on `kernel` with up to run.threads workers: the same
+// importanceSample on `kernel` with up to run.call.threads workers: the same
 // draws, the same bits.  Returns noScratch, having drawn nothing, when its
 // scratch (a chunk of samples, at most a few MiB, and O(n) doubles a
 // worker) cannot be allocated; the caller then runs the plain sampler.

@@ -9,9 +9,6 @@
 
 namespace ising {
 
-namespace {
-
-// log q of a drawn state, from the same factors as the plain product.
 double logProposal(const double* P1, const std::int32_t* s, std::int32_t n)
 {
     double logq = 0.0;
@@ -19,8 +16,6 @@ double logProposal(const double* P1, const std::int32_t* s, std::int32_t n)
         logq = logq + std::log(s[j] == 1 ? P1[j] : 1.0 - P1[j]);
     return logq;
 }
-
-}  // namespace
 
 bool importanceSamplePlain(const IsingModel& model, const double* P1, std::int32_t nsamples,
                            const CallStreams& streams, std::int32_t* spins, const MomentSums& moments,
@@ -77,7 +72,7 @@ bool importanceSampleOn(SimdTarget target, const IsingModel& model, const double
         if (outcome != BatchedOutcome::noScratch)
             return outcome == BatchedOutcome::done;
     }
-    return importanceSamplePlain(model, P1, nsamples, run.streams, spins, moments, run.control, effectiveSamples);
+    return importanceSamplePlain(model, P1, nsamples, run.streams, spins, moments, run.call.control, effectiveSamples);
 }
 
 bool importanceSample(const IsingModel& model, const double* P1, std::int32_t nsamples, const SamplerRun& run,
@@ -85,7 +80,7 @@ bool importanceSample(const IsingModel& model, const double* P1, std::int32_t ns
 {
     const double work = static_cast<double>(nsamples) * model.n * model.n;
     if (work < importanceDispatchSmallestWork)
-        return importanceSamplePlain(model, P1, nsamples, run.streams, spins, moments, run.control,
+        return importanceSamplePlain(model, P1, nsamples, run.streams, spins, moments, run.call.control,
                                      effectiveSamples);
     return importanceSampleOn(widestSimdTarget(), model, P1, nsamples, run, spins, moments, effectiveSamples);
 }

@@ -11,6 +11,10 @@
 
 namespace ising {
 
+// log q of a drawn state s under the product proposal P1, from the same
+// factors as the plain sampler's product, added spin by spin.
+double logProposal(const double* P1, const std::int32_t* s, std::int32_t n);
+
 // Draws nsamples states from the product proposal in which spin j is +1
 // with probability P1[j] (sample i from stream i, spin 0 first), weighs each
 // by exp(E - M) / q, q its proposal probability, and leaves in `moments`
@@ -23,10 +27,10 @@ namespace ising {
 // E - log q: see shifted_sums.h.
 //
 // Runs on the widest fast kernel the CPU runs (see importance_kernels.h),
-// on up to run.threads threads, once the call is large enough for that to
+// on up to run.call.threads threads, once the call is large enough for that to
 // pay, and otherwise, or when the kernel's scratch cannot be allocated, on
 // the plain sampler: the bits are the same either way.  Returns false when
-// run.control stopped the call; `moments` then hold nothing of use.
+// run.call.control stopped the call; `moments` then hold nothing of use.
 //
 // When `effectiveSamples` is given it receives (sum w)^2 / sum w^2 of the
 // weights (NaN when there were none, or one was NaN or infinite), the same

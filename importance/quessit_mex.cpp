@@ -20,24 +20,15 @@ enum ArgumentSlot { W_IN, B_IN, NSAMPLES_IN, P1_IN, ARGUMENT_COUNT };
 extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     static SamplerSession session;
-    announceAndSeed(session, SamplerModule::quessit);
-    const int threads = callThreadsOrFail();
-
-    requireArgumentCount(nrhs, ARGUMENT_COUNT, "Four input arguments expected");
+    const int threads =
+        startSamplerCall(session, SamplerModule::quessit, nrhs, ARGUMENT_COUNT, "Four input arguments expected");
     const SamplerArguments in = samplerArguments(nlhs, prhs[W_IN], prhs[B_IN], prhs[NSAMPLES_IN], prhs[P1_IN]);
-    const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
-    SpinBuffer spins(n);
-    const std::int32_t nsamples = countFromDouble(in.nsamples);
-    requireProbabilitiesOrder(spins, prhs[P1_IN], n);
+    SamplerCall call(session, SamplerModule::quessit, threads, in, prhs[W_IN], prhs[B_IN], prhs[P1_IN], plhs);
 
-    const MomentSums moments = createSamplerResults(plhs, n);
-    CallControl control(&hostInterruptPending);
-    const SamplerRun run{nextCallStreams(session, SamplerModule::quessit), threads, &control};
     double effectiveSamples = 0.0;
-    if (!importanceSample({n, in.W, in.b}, in.P1, nsamples, run, spins.get(), moments, &effectiveSamples))
-        endInterruptedReleasing(spins, plhs, SAMPLER_RESULTS);
-    spins.release();
-    warnIfNotACount(in.nsamples, nsamplesNotACount);
-    if (nsamples > 0 && effectiveSamples < fewestUsefulEffectiveSamples(nsamples))
-        warnWithFigures(fewEffectiveSamples, effectiveSamples, static_cast<int>(nsamples));
+    call.finish(importanceSample(call.model(), in.P1, call.nsamples, call.run, call.spins.get(), call.moments,
+                                 &effectiveSamples),
+                plhs);
+    if (call.nsamples > 0 && effectiveSamples < fewestUsefulEffectiveSamples(call.nsamples))
+        warnWithFigures(fewEffectiveSamples, effectiveSamples, static_cast<int>(call.nsamples));
 }

@@ -26,13 +26,13 @@ namespace ising {
 // and a total of them cannot overflow.
 inline bool isTrustedWeight(double w)
 {
-    return w >= std::ldexp(1.0, -600) && w <= std::ldexp(1.0, 600);
+    return w >= smallestTrustedSum && w <= largestTrustedWeight;
 }
 
 // A plain total the means may be divided by: not lost to underflow, finite.
 inline bool isTrustedTotal(double T)
 {
-    return T >= std::ldexp(1.0, -600) && T <= std::numeric_limits<double>::max();
+    return T >= smallestTrustedSum && T <= std::numeric_limits<double>::max();
 }
 
 class ShiftedSums {

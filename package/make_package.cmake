@@ -15,7 +15,7 @@ string(REPLACE "," ";" folders "${FOLDERS}")
 set(gateways "")
 foreach(dir IN LISTS folders)
   file(COPY ${SOURCE_DIR}/${dir} DESTINATION ${top}/src
-       FILES_MATCHING PATTERN "*.h" PATTERN "*.cpp" PATTERN "*.map" PATTERN "*.m"
+       FILES_MATCHING PATTERN "*.h" PATTERN "*.cpp" PATTERN "*.map" PATTERN "*.m" PATTERN "build.cfg"
        PATTERN "Contents.m" EXCLUDE)
   file(GLOB gateway ${SOURCE_DIR}/${dir}/*_mex.cpp)
   list(APPEND gateways ${gateway})

@@ -22,11 +22,8 @@ constexpr int WHOLE_ARGUMENT_COUNT = 2;
 enum ResultSlot { LOGZ_OUT, DW_OUT, DB_OUT, MAX_RESULTS };
 constexpr int PART_OUT = 0;
 
-const char* const argumentUsage = "Usage: isingexact(W,b); or isingexact(W,b,'Slice',[k m]);";
-const char* const resultUsage =
-    "Usage: logZ = isingexact(W,b);\n"
-    "   [logZ DW Db] = isingexact(W,b);\n"
-    "   part = isingexact(W,b,'Slice',[k m]);";
+const char* const argumentUsage = isingexactArgumentUsage;
+const char* const resultUsage = isingexactResultUsage;
 const char* const badOptionName = "The third argument must be the option name 'Slice'";
 const char* const badSlice = "Slice must be [k m]: whole numbers with 1 <= k <= m";
 const char* const sliceResults = "A slice has one result: part = isingexact(W,b,'Slice',[k m]);";

@@ -47,16 +47,6 @@ struct Module {
     std::unique_ptr<Plugin> plugin;
 };
 
-const char* const vorlaneResultUsage =
-    "Usage: logZ = vorlane(W,b);\n"
-    "   [logZ table] = vorlane(W,b);\n"
-    "   [logZ DW Db] = vorlane(W,b);";
-
-const char* const isingexactResultUsage =
-    "Usage: logZ = isingexact(W,b);\n"
-    "   [logZ DW Db] = isingexact(W,b);\n"
-    "   part = isingexact(W,b,'Slice',[k m]);";
-
 std::vector<Module>& modules()
 {
     static std::vector<Module> m;
@@ -212,7 +202,7 @@ extern "C" volatile sig_atomic_t octave_signal_caught;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     modules().push_back({"vorlane", 10,
-                         {"Usage: vorlane(W,b);", vorlaneResultUsage, "Matrix W must be a real double array",
+                         {ising::vorlaneArgumentUsage, ising::vorlaneResultUsage, "Matrix W must be a real double array",
                           "Vector b must be a real double array", "Matrix W is not square",
                           "Vector b is not the same dimension of W",
                           "Too many spins for the table: n must be at most 30", "Insufficient memory",
@@ -235,7 +225,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     modules().push_back({"quessit", 5, q, std::make_unique<Plugin>("quessit")});
     modules().push_back({"brimmow", 5, g, std::make_unique<Plugin>("brimmow")});
     modules().push_back({"isingexact", 10,
-                         {"Usage: isingexact(W,b); or isingexact(W,b,'Slice',[k m]);", isingexactResultUsage,
+                         {ising::isingexactArgumentUsage, ising::isingexactResultUsage,
                           "Matrix W must be a real double array", "Vector b must be a real double array",
                           "The third argument must be the option name 'Slice'",
                           "Slice must be [k m]: whole numbers with 1 <= k <= m",

@@ -4,6 +4,7 @@
 // created (nothing strays); a host that ends the call part-way through
 // building the part gets every array back.
 #include "host_support.h"
+#include "messages.h"
 #include "mex.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,8 @@ using namespace mexhost;
 
 namespace {
 
-const char* const argumentUsage = "Usage: isingexact(W,b); or isingexact(W,b,'Slice',[k m]);";
-const char* const resultUsage =
-    "Usage: logZ = isingexact(W,b);\n"
-    "   [logZ DW Db] = isingexact(W,b);\n"
-    "   part = isingexact(W,b,'Slice',[k m]);";
+const char* const argumentUsage = ising::isingexactArgumentUsage;
+const char* const resultUsage = ising::isingexactResultUsage;
 const char* const badSlice = "Slice must be [k m]: whole numbers with 1 <= k <= m";
 
 MakeArray text(const char* s)

@@ -5,6 +5,7 @@
 // with "Insufficient memory"; a host that ends the call while results are
 // being created gets its memory back.
 #include "host_support.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,8 @@ using namespace mexhost;
 
 namespace {
 
-const char* const argumentUsage = "Usage: vorlane(W,b);";
-const char* const resultUsage =
-    "Usage: logZ = vorlane(W,b);\n"
-    "   [logZ table] = vorlane(W,b);\n"
-    "   [logZ DW Db] = vorlane(W,b);";
+const char* const argumentUsage = ising::vorlaneArgumentUsage;
+const char* const resultUsage = ising::vorlaneResultUsage;
 
 // In the order the checks run: each case passes every earlier check.
 std::vector<FailedCall> failedCalls()

@@ -1,7 +1,10 @@
 #include "brute_force.h"
 
+#include "random_model.h"
+
 #include <cmath>
 #include <random>
+#include <utility>
 
 namespace bruteforce {
 
@@ -58,15 +61,8 @@ Exact solve(const Model& m)
 
 Model randomModel(int n, double scale, unsigned seed)
 {
-    std::mt19937_64 rng(seed);
-    std::normal_distribution<double> normal(0.0, scale);
-    Model m{n, std::vector<double>(static_cast<std::size_t>(n * n)),
-            std::vector<double>(static_cast<std::size_t>(n))};
-    for (double& w : m.W)
-        w = normal(rng);
-    for (double& v : m.b)
-        v = normal(rng);
-    return m;
+    ising::RandomModel m = ising::randomModel(n, scale, seed);
+    return {n, std::move(m.W), std::move(m.b)};
 }
 
 }  // namespace bruteforce

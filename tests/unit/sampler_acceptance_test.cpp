@@ -189,7 +189,7 @@ TEST(SamplerStop, AnInterruptEndsAHugeCallOnAnyNumberOfThreads)
             std::vector<double> DW(n * n), Db(n);
             pollsLeft = 20;
             ising::CallControl control(&interruptAfterSomePolls);
-            const ising::SamplerRun run{acceptanceStreams, threads, &control};
+            const ising::SamplerRun run{acceptanceStreams, {threads, &control}};
             const auto start = std::chrono::steady_clock::now();
             const bool finished =
                 gibbs ? ising::gibbsSample({m.n, m.W.data(), m.b.data()}, P1.data(), 2000000000, 1000000, run,

@@ -202,7 +202,7 @@ TEST(ImportanceSample, NanInTheModelStillGivesNan)
     const std::vector<double> W = {0, NAN, 1, 0}, b = {0, 0}, P1 = {0.5, 0.5};
     std::vector<double> DW(4, 0.0), Db(2, 0.0);
     std::vector<std::int32_t> spins(2);
-    ising::importanceSample({2, W.data(), b.data()}, P1.data(), 10, {testStreams}, spins.data(),
+    ising::importanceSample({2, W.data(), b.data()}, P1.data(), 10, {testStreams, {}}, spins.data(),
                             {2, DW.data(), Db.data()});
     for (double v : Db)
         EXPECT_TRUE(std::isnan(v));

@@ -1,0 +1,48 @@
+// How a gateway ends a call in error and gives the host a warning: always
+// under the identifier listed with the text in messages.h.
+#ifndef ISING_CORE_MEX_FAILURE_H
+#define ISING_CORE_MEX_FAILURE_H
+
+#include "messages.h"
+#include "mex.h"
+
+#include <cstdlib>
+
+namespace ising {
+namespace gateway {
+
+// Ends the call with `message` as its error, under the identifier listed
+// for it in messages.h, so that a caller can tell one failure from another
+// without matching text.  The host's error call does not return (it unwinds
+// or jumps back into the host); abort() only tells the compiler so.
+[[noreturn]] inline void fail(const char* message)
+{
+    const MessageIdentifier id(mexFunctionName(), errorMnemonic(message));
+    mexErrMsgIdAndTxt(id.text(), verbatimFormat, message);
+    std::abort();
+}
+
+// Gives the host a listed warning under its identifier, which the user can
+// silence (warning('off', id)).  A host may turn a warning into an error and
+// end the call there, as a failure would: warn only when the call holds
+// nothing of its own (no spin buffer, no scratch memory).
+inline void warn(const ListedMessage& warning)
+{
+    const MessageIdentifier id(mexFunctionName(), warning.mnemonic);
+    mexWarnMsgIdAndTxt(id.text(), verbatimFormat, warning.text);
+}
+
+// The same for a listed warning whose text is a printf format for figures
+// of the call (numbers only, say the effective sample size): the host
+// formats it, so no buffer of ours is needed.
+template <typename... Figures>
+inline void warnWithFigures(const ListedMessage& warning, Figures... figures)
+{
+    const MessageIdentifier id(mexFunctionName(), warning.mnemonic);
+    mexWarnMsgIdAndTxt(id.text(), warning.text, figures...);
+}
+
+}  // namespace gateway
+}  // namespace ising
+
+#endif
