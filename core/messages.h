@@ -44,6 +44,17 @@ constexpr const char* isingexactArgumentUsage = "Usage: isingexact(W,b); or isin
 constexpr const char* isingexactResultUsage =
     "Usage: logZ = isingexact(W,b);\n   [logZ DW Db] = isingexact(W,b);\n   part = isingexact(W,b,'Slice',[k m]);";
 
+// isingexact's refusals before any work, each a format of figures of the
+// call: a model whose scores the split cannot keep to its tolerance (its
+// scale, then the largest scale kept in its proportions), and a call whose
+// scratch is beyond the machine's memory (GiB needed, GiB the machine has).
+constexpr ListedMessage isingexactOutOfRange = {
+    "outOfRange",
+    "W and b are too large to keep to rounding: their scale (the sum of |W(j,k)|, j ~= k, and |b(j)|) is %.3g, "
+    "and at this n isingexact keeps scales up to about %.3g"};
+constexpr ListedMessage isingexactTooLarge = {
+    "tooLarge", "the call needs %.3g GiB of scratch, more than the %.3g GiB of memory of this machine"};
+
 // The errors, in the order the checks run.
 constexpr ListedMessage errorMessages[] = {
     {"badSeed", badSeedMessage},
@@ -66,6 +77,8 @@ constexpr ListedMessage errorMessages[] = {
     {"notSquare", "Matrix W is not square"},
     {"bNotMatchingW", "Vector b is not the same dimension of W"},
     {"tableTooLarge", "Too many spins for the table: n must be at most 30"},
+    isingexactOutOfRange,
+    isingexactTooLarge,
     {"outOfMemory", "Insufficient memory"},
     {"p1NotMatchingW", "Vector P1 is not the same dimension of W"},
     {"interrupted", "Interrupted"},
@@ -86,7 +99,14 @@ constexpr ListedMessage fewEffectiveSamples = {
     "the weights make %.3g effective samples of %d: the estimates are unreliable; use a proposal P1 closer to "
     "the model, or brimmow"};
 
-constexpr ListedMessage warningMessages[] = {nsamplesNotACount, nsweepsNotACount, fewEffectiveSamples};
+// An isingexact call predicted to take long (seconds, then GiB of scratch).
+constexpr ListedMessage isingexactSlowCall = {
+    "slowCall",
+    "the call is predicted to take about %.3g s and %.3g GiB of scratch; 'Slice' parts it into calls of their own "
+    "(help isingexact)"};
+
+constexpr ListedMessage warningMessages[] = {nsamplesNotACount, nsweepsNotACount, fewEffectiveSamples,
+                                             isingexactSlowCall};
 
 // A plain format that shows a text as it is: a listed text is never read
 // as a format of its own.

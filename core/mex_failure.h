@@ -22,6 +22,16 @@ namespace gateway {
     std::abort();
 }
 
+// The same for a listed error whose text is a printf format for figures
+// of the call (numbers only): the host formats it.
+template <typename... Figures>
+[[noreturn]] inline void failWithFigures(const ListedMessage& error, Figures... figures)
+{
+    const MessageIdentifier id(mexFunctionName(), error.mnemonic);
+    mexErrMsgIdAndTxt(id.text(), error.text, figures...);
+    std::abort();
+}
+
 // Gives the host a listed warning under its identifier, which the user can
 // silence (warning('off', id)).  A host may turn a warning into an error and
 // end the call there, as a failure would: warn only when the call holds

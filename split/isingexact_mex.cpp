@@ -8,6 +8,7 @@
 #include "mex_gateway.h"
 #include "split_partition.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -90,6 +91,96 @@ void createPart(mxArray** slot, const IsingModel& model, const SplitGroups& grou
     mxSetField(*slot, 0, splitPartFields[OWNER], owner);
 }
 
+
+// What the arguments ask for, once they pass their checks.
+struct CallRequest {
+    const double* W;
+    const double* b;
+    std::int32_t n;
+    bool sliced, moments;
+    SplitSlice slice;
+};
+
+CallRequest requestOrFail(int nlhs, int nrhs, const mxArray* prhs[])
+{
+    if (nrhs != WHOLE_ARGUMENT_COUNT && nrhs != SLICE_ARGUMENT_COUNT)
+        fail(argumentUsage);
+    if (nlhs > MAX_RESULTS || nlhs == 2)
+        fail(resultUsage);
+    const double* W = couplingsArgument(prhs[W_IN]);
+    const double* b = fieldsArgument(prhs[B_IN]);
+    CallRequest request{W, b, 0, nrhs == SLICE_ARGUMENT_COUNT, false, {0, 1}};
+    if (request.sliced) {
+        if (!optionNameIs(prhs[OPTION_NAME_IN], splitSliceOption))
+            fail(badOptionName);
+        request.slice = sliceOrFail(prhs[OPTION_VALUE_IN]);
+        if (nlhs > 1)
+            fail(sliceResults);
+    }
+    request.n = modelOrder(prhs[W_IN], prhs[B_IN]);
+    request.moments = request.sliced || nlhs == 3;
+    return request;
+}
+
+constexpr double bytesPerGibibyte = 1073741824.0;
+// A call is worth a warning from this predicted time on; below this much
+// BLAS work no machine comes near it, so its rate is not timed.
+constexpr double slowCallSeconds = 30.0;
+constexpr double slowCallMultiplyAdds = 34359738368.0;  // 2^35
+
+// The refusals and the warning that come before any work: a model out of
+// the split's range, a call predicted to run long (the user may turn the
+// warning into an error and end the call there), a call that cannot fit.
+void refuseOrWarn(const IsingModel& model, const SplitGroups& groups, bool moments, int threads)
+{
+    const SplitRange range = splitRange(model);
+    if (!range.finite)
+        return;
+    if (!range.kept())
+        failWithFigures(isingexactOutOfRange, range.scale, range.largestScale);
+    const double bytes = splitCallBytes(groups, moments, threads);
+    const double work = splitCallMultiplyAdds(groups, moments);
+    if (work >= slowCallMultiplyAdds) {
+        const double rate = blasMultiplyAddsPerSecond();
+        if (rate > 0.0 && work / rate > slowCallSeconds)
+            warnWithFigures(isingexactSlowCall, work / rate, bytes / bytesPerGibibyte);
+    }
+    const double memory = machineMemoryBytes();
+    if (memory > 0.0 && bytes > memory)
+        failWithFigures(isingexactTooLarge, bytes / bytesPerGibibyte, memory / bytesPerGibibyte);
+}
+
+// The call's computation; DW and Db sized for the moments when asked.
+SplitStatus compute(const IsingModel& model, const SplitOptions& options, bool moments, SplitResult& result,
+                    std::vector<double>& DW, std::vector<double>& Db)
+{
+    const std::size_t order = static_cast<std::size_t>(model.n);
+    try {
+        if (moments) {
+            DW.assign(order * order, 0.0);
+            Db.assign(order, 0.0);
+        }
+    } catch (const std::bad_alloc&) {
+        return SplitStatus::outOfMemory;
+    }
+    result.DW = moments ? DW.data() : nullptr;
+    result.Db = moments ? Db.data() : nullptr;
+    return splitPartition(model, options, result);
+}
+
+void createWholeResults(mxArray* plhs[], const SplitResult& result, bool moments, const std::vector<double>& DW,
+                        const std::vector<double>& Db)
+{
+    createScalarResult(&plhs[LOGZ_OUT], result.logMass[0]);
+    if (!moments)
+        return;
+    const std::size_t order = Db.size();
+    double* dw = createResult(&plhs[DW_OUT], order, order);
+    double* db = createResult(&plhs[DB_OUT], order, 1);
+    std::copy(DW.begin(), DW.end(), dw);
+    std::copy(Db.begin(), Db.end(), db);
+}
+
 }  // namespace
 
 extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
@@ -97,71 +188,28 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
 {
     // The environment first, as every plug-in reads it.
     const int threads = callThreadsOrFail();
-    if (nrhs != WHOLE_ARGUMENT_COUNT && nrhs != SLICE_ARGUMENT_COUNT)
-        fail(argumentUsage);
-    if (nlhs > MAX_RESULTS || nlhs == 2)
-        fail(resultUsage);
-    const double* W = couplingsArgument(prhs[W_IN]);
-    const double* b = fieldsArgument(prhs[B_IN]);
-    const bool sliced = nrhs == SLICE_ARGUMENT_COUNT;
-    SplitSlice slice{0, 1};
-    if (sliced) {
-        if (!optionNameIs(prhs[OPTION_NAME_IN], splitSliceOption))
-            fail(badOptionName);
-        slice = sliceOrFail(prhs[OPTION_VALUE_IN]);
-        if (nlhs > 1)
-            fail(sliceResults);
-    }
-
-    const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
-    const std::size_t order = static_cast<std::size_t>(n);
-    const bool wantMoments = sliced || nlhs == 3;
+    const CallRequest request = requestOrFail(nlhs, nrhs, prhs);
+    const IsingModel model{request.n, request.W, request.b};
 
     SplitOptions options;
-    options.groups = defaultSplitGroups(n);
-    options.slice = slice;
+    options.groups = defaultSplitGroups(request.n);
+    options.slice = request.slice;
+    refuseOrWarn(model, options.groups, request.moments, threads);
     CallControl control(hostInterruptPending);
     options.call = {threads, &control};
 
-    SplitStatus status = SplitStatus::outOfMemory;
     SplitResult result{};
     std::vector<double> DW, Db;
-    {
-        bool haveMoments = true;
-        try {
-            if (wantMoments) {
-                DW.assign(order * order, 0.0);
-                Db.assign(order, 0.0);
-            }
-        } catch (const std::bad_alloc&) {
-            haveMoments = false;
-        }
-        if (haveMoments) {
-            result.DW = wantMoments ? DW.data() : nullptr;
-            result.Db = wantMoments ? Db.data() : nullptr;
-            status = splitPartition(IsingModel{n, W, b}, options, result);
-        }
-    }
-    if (status == SplitStatus::stopped) {
+    const SplitStatus status = compute(model, options, request.moments, result, DW, Db);
+    if (status != SplitStatus::ok) {
         std::vector<double>().swap(DW);
         std::vector<double>().swap(Db);
-        endInterruptedCall();
-    }
-    if (status == SplitStatus::outOfMemory)
+        if (status == SplitStatus::stopped)
+            endInterruptedCall();
         fail("Insufficient memory");
-
-    const IsingModel model{n, W, b};
-    if (sliced) {
-        createPart(&plhs[PART_OUT], model, options.groups, slice, result, DW, Db);
-        return;
     }
-    createScalarResult(&plhs[LOGZ_OUT], result.logMass[0]);
-    if (wantMoments) {
-        double* dw = createResult(&plhs[DW_OUT], order, order);
-        double* db = createResult(&plhs[DB_OUT], order, 1);
-        for (std::size_t i = 0; i < order * order; ++i)
-            dw[i] = DW[i];
-        for (std::size_t j = 0; j < order; ++j)
-            db[j] = Db[j];
-    }
+    if (request.sliced)
+        createPart(&plhs[PART_OUT], model, options.groups, request.slice, result, DW, Db);
+    else
+        createWholeResults(plhs, result, request.moments, DW, Db);
 }

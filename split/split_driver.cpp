@@ -6,7 +6,9 @@
 
 #include "team_barrier.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -72,6 +74,7 @@ struct CallWork {
     bool moments;
     int products;
     std::vector<ProductSums>& sums;
+    CallControl& control;
     std::int64_t rescued = 0;
     bool outOfMemory = false;
     std::unique_ptr<ProductRun> run;
@@ -84,7 +87,8 @@ void runProducts(CallWork& work, TeamSteps& steps, int workers)
             return;
         const bool prepared = steps.alone([&] {
             work.run.reset(new (std::nothrow)
-                               ProductRun(work.gauged, productShape(work.options.groups, p), work.options, work.moments));
+                               ProductRun(work.gauged, productShape(work.options.groups, p), work.options, work.moments,
+                                          work.control));
             work.outOfMemory = !work.run || !work.run->prepare(workers);
         });
         if (!prepared || work.outOfMemory)
@@ -147,6 +151,20 @@ void writeMoments(const GaugedModel& gauged, const SplitGroups& groups, const st
     }
 }
 
+// What a NaN or an infinite entry gives, as the enumeration gives it: a
+// state scores NaN or +Inf against a bound of +Inf, so every sum is NaN.
+void writeNotANumber(int n, SplitResult& result)
+{
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    const std::size_t size = static_cast<std::size_t>(n);
+    for (double& l : result.logMass)
+        l = notANumber;
+    if (result.DW == nullptr || result.Db == nullptr)
+        return;
+    std::fill(result.DW, result.DW + size * size, notANumber);
+    std::fill(result.Db, result.Db + size, notANumber);
+}
+
 }  // namespace
 
 }  // namespace split
@@ -160,8 +178,12 @@ SplitStatus splitPartition(const IsingModel& model, const SplitOptions& options,
     for (double& l : result.logMass)
         l = negativeInfinity;
 
-    // Factors beyond 2^40 doubles cannot be had: say so before any work.
     const int products = moments ? splitProductsForMoments : splitProductsForLogZ;
+    if (!finiteModel(model)) {
+        writeNotANumber(model.n, result);
+        return SplitStatus::ok;
+    }
+    // Factors beyond 2^40 doubles cannot be had: say so before any work.
     if (!factorsFit(options.groups, products))
         return SplitStatus::outOfMemory;
     GaugedModel gauged;
@@ -172,7 +194,9 @@ SplitStatus splitPartition(const IsingModel& model, const SplitOptions& options,
     } catch (const std::bad_alloc&) {
         return SplitStatus::outOfMemory;
     }
-    CallWork work{gauged, options, moments, products, sums, 0, false, nullptr};
+    if (scoreErrorBound(gauged) > splitScoreTolerance)
+        return SplitStatus::outOfRange;
+    CallWork work{gauged, options, moments, products, sums, control.get(), 0, false, nullptr};
     TeamBarrier barrier;
     runTeam(teamSize(options), control.get(), [&](int worker, int workers) {
         TeamSteps steps(worker, workers, barrier, control.get());

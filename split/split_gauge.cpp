@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ising {
 namespace split {
@@ -173,5 +174,54 @@ GaugedModel gaugeModel(const IsingModel& model)
     return g;
 }
 
+// A score sums at most n + n(n-1)/2 low parts, and each low part h_j was
+// itself summed from n + 1 terms: every addition rounds by at most 2^-53
+// of a partial sum no larger than the sum of all |low parts|.  The bound
+// takes the rounding of both scores of a difference, with room to spare.
+double scoreErrorBound(const GaugedModel& gauged)
+{
+    const std::size_t n = static_cast<std::size_t>(gauged.n);
+    double lowSize = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+        lowSize += std::fabs(gauged.hLow[j]);
+        for (std::size_t k = j + 1; k < n; ++k)
+            lowSize += std::fabs(gauged.QLow[j + k * n]);
+    }
+    const double additions = static_cast<double>(n + n * (n - 1) / 2 + n + 1);
+    return 4.0 * additions * std::ldexp(lowSize, -53);
+}
+
+bool finiteModel(const IsingModel& model)
+{
+    const std::size_t n = static_cast<std::size_t>(model.n);
+    for (std::size_t i = 0; i < n * n; ++i)
+        if (!std::isfinite(model.W[i]))
+            return false;
+    for (std::size_t j = 0; j < n; ++j)
+        if (!std::isfinite(model.b[j]))
+            return false;
+    return true;
+}
+
 }  // namespace split
+
+SplitRange splitRange(const IsingModel& model)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    if (!split::finiteModel(model))
+        return {false, 0.0, infinity};
+    const std::size_t n = static_cast<std::size_t>(model.n);
+    double scale = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+        scale += std::fabs(model.b[j]);
+        for (std::size_t k = 0; k < n; ++k)
+            if (j != k)
+                scale += std::fabs(model.W[j + k * n]);
+    }
+    // The bound grows in proportion to the scale: a model of the same
+    // proportions is kept up to the scale where it meets the tolerance.
+    const double bound = split::scoreErrorBound(split::gaugeModel(model));
+    return {true, scale, bound > 0.0 ? scale * (splitScoreTolerance / bound) : infinity};
+}
+
 }  // namespace ising

@@ -67,6 +67,11 @@ struct GaugedModel {
 
 // split_gauge.cpp: the reference state and the gauged model in parts.
 GaugedModel gaugeModel(const IsingModel& model);
+// A bound on the error of any score, or difference of two, that the
+// gauged model's parts give: the rounding of the low parts' sums.
+double scoreErrorBound(const GaugedModel& gauged);
+// Whether every entry of W and b is finite.
+bool finiteModel(const IsingModel& model);
 
 // The three groups of one product.
 struct ProductShape {
@@ -213,10 +218,13 @@ using ProductTeamScratch = TeamScratch<SharedLayOut, WorkerLayOut>;
 // the rows' scale (one), and with the moments the column sums (all) and
 // the row moments (one); then the column moments (one).  Every step
 // computes each value the same way whichever worker takes it, so the team
-// size changes no bit.
+// size changes no bit.  A step looks at the stop flag between rows, and
+// the product between BLAS calls of bounded work, so that a stop never
+// waits for a whole slab.
 class ProductRun {
 public:
-    ProductRun(const GaugedModel& gauged, const ProductShape& shape, const SplitOptions& options, bool moments);
+    ProductRun(const GaugedModel& gauged, const ProductShape& shape, const SplitOptions& options, bool moments,
+               CallControl& control);
 
     // Scratch for `workers` workers and the product's tables; false when
     // the memory cannot be had.
@@ -249,6 +257,7 @@ private:
     const GaugedModel& gauged_;
     ProductShape shape_;
     bool moments_;
+    CallControl& control_;
     ItemRange rows_;
     std::size_t slabRows_;
     ProductTeamScratch teamScratch_;

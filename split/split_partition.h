@@ -76,9 +76,31 @@ struct SplitResult {
     std::int64_t rescued;  // entries summed again in the log domain
 };
 
-enum class SplitStatus { ok, outOfMemory, stopped };
+enum class SplitStatus { ok, outOfMemory, stopped, outOfRange };
 
+// A model with a NaN or infinite entry anywhere in W or b gives NaN for
+// every result (the log masses, DW and Db), as the enumeration does.  A
+// model whose scores cannot be kept to splitScoreTolerance (see
+// splitRange) gives outOfRange and no result.
 SplitStatus splitPartition(const IsingModel& model, const SplitOptions& options, SplitResult& result);
+
+// How far a model's scores may be off, at most, after the split keeps them
+// in two parts (a high part on a grid and the rest beside it); a model
+// beyond it is refused.  It bounds the error of every probability's
+// exponent, so of logZ and, doubled, of the derivatives.
+constexpr double splitScoreTolerance = 1e-10;
+
+// The size of a model and the size the split keeps to splitScoreTolerance
+// at its n and in its proportions: scale is the sum of |W(j,k)| (j != k)
+// and |b(j)|; the model is kept when scale <= largestScale.  A model with
+// a non-finite entry is kept (it gives NaN at once).
+struct SplitRange {
+    bool finite;
+    double scale;
+    double largestScale;
+    bool kept() const { return scale <= largestScale; }
+};
+SplitRange splitRange(const IsingModel& model);
 
 // What a slice's part holds, by field: the slice [k m], n, the group
 // sizes, the model's fingerprint, the log masses, DW, Db, and for each
@@ -96,6 +118,17 @@ void splitModelFingerprint(const IsingModel& model, char text[17]);
 // Bytes of scratch a call with these groups holds at its peak, on a team
 // of `workers`.
 std::size_t splitPeakBytes(const SplitGroups& groups, bool moments, int workers, std::size_t slabRows = 0);
+
+// What a call will take, known before it runs (split_cost.cpp): its peak
+// scratch in bytes on a team of `workers` (a double: also beyond what
+// could be allocated), the multiply-adds of its BLAS products, the
+// machine's physical memory (0 when unknown) and the rate of the BLAS,
+// timed on a product of the split's shape small enough to take a few
+// milliseconds.
+double splitCallBytes(const SplitGroups& groups, bool moments, int workers);
+double splitCallMultiplyAdds(const SplitGroups& groups, bool moments);
+double machineMemoryBytes();
+double blasMultiplyAddsPerSecond();
 
 // Merges slices 0 .. count-1 (each a SplitResult of the same model, groups
 // and moments) into the whole: logZ, and DW, Db when given.

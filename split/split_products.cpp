@@ -78,8 +78,8 @@ std::size_t slabDoublesPerRow(const ProductShape& shape)
 }
 
 ProductRun::ProductRun(const GaugedModel& gauged, const ProductShape& shape, const SplitOptions& options,
-                       bool moments)
-    : gauged_(gauged), shape_(shape), moments_(moments),
+                       bool moments, CallControl& control)
+    : gauged_(gauged), shape_(shape), moments_(moments), control_(control),
       rows_(sliceRows(shape.x.states(), options.slice)), slabRows_(slabRowsWithin(rows_, shape, options.slabRows)),
       teamScratch_(SharedLayOut{shape, slabRows_}, WorkerLayOut{shape})
 {
@@ -115,7 +115,7 @@ void ProductRun::fillMiddleOuterFactor(int worker, int workers)
     const std::size_t mStates = shape_.m.states(), yStates = shape_.y.states();
     const ItemRange share = rangeOf(yStates, worker, workers);
     const auto crossOnly = [](std::size_t, double high, double low) { return ScoreParts{high, low}; };
-    for (std::size_t c = share.begin; c < share.end; ++c)
+    for (std::size_t c = share.begin; c < share.end && !control_.stopRequested(); ++c)
         fillShiftedColumn(s.tables.ym.high + c, s.tables.ym.low + c, yStates, shape_.m.size, crossOnly,
                           s.middleYFactor + c * mStates, scratchOf(worker), s.middleYShiftHigh[c], s.middleYShiftLow[c]);
 }
@@ -128,7 +128,7 @@ void ProductRun::factorSlab(const ItemRange& slab, int worker, int workers)
     const ProductTables& t = s.tables;
     const std::size_t mStates = shape_.m.states(), xStates = shape_.x.states();
     const ItemRange share = rangeOf(slab.end - slab.begin, worker, workers);
-    for (std::size_t r = share.begin; r < share.end; ++r) {
+    for (std::size_t r = share.begin; r < share.end && !control_.stopRequested(); ++r) {
         const std::size_t a = slab.begin + r;
         const double xHigh = t.x.scoreHigh[a], xLow = t.x.scoreLow[a];
         const auto withScores = [&](std::size_t b, double high, double low) {
@@ -143,8 +143,8 @@ void ProductRun::factorSlab(const ItemRange& slab, int worker, int workers)
 void ProductRun::multiplySlab(const ItemRange& slab)
 {
     const std::size_t mStates = shape_.m.states(), yStates = shape_.y.states();
-    gemm('T', 'N', yStates, slab.end - slab.begin, mStates, scratch_.middleYFactor, mStates, scratch_.xMiddleFactor, mStates,
-         0.0, scratch_.product, yStates);
+    gemm('T', 'N', yStates, slab.end - slab.begin, mStates, scratch_.middleYFactor, mStates, scratch_.xMiddleFactor,
+         mStates, 0.0, scratch_.product, yStates);
 }
 
 // Each entry's log weight: the y and x-y scores (F), the shifts and the
@@ -159,7 +159,7 @@ void ProductRun::logWeights(const ItemRange& slab, int worker, int workers)
     double* scratch = scratchOf(worker);
     HalfSums sums(shape_.y.size);
     const ItemRange share = rangeOf(slab.end - slab.begin, worker, workers);
-    for (std::size_t r = share.begin; r < share.end; ++r) {
+    for (std::size_t r = share.begin; r < share.end && !control_.stopRequested(); ++r) {
         const std::size_t a = slab.begin + r;
         sums.build(t.xy.high + a, t.xy.low + a, xStates, scratch + rescueScratchDoubles(shape_));
         double* column = s.product + r * yStates;
@@ -209,7 +209,7 @@ void ProductRun::sumColumns(const ItemRange& slab, int worker, int workers)
     const std::size_t yStates = shape_.y.states();
     const ItemRange share = rangeOf(yStates, worker, workers);
     std::fill(s.slabColumns + share.begin, s.slabColumns + share.end, 0.0);
-    for (std::size_t r = 0; r < slab.end - slab.begin; ++r) {
+    for (std::size_t r = 0; r < slab.end - slab.begin && !control_.stopRequested(); ++r) {
         const double* column = s.product + r * yStates;
         const double scale = s.rowScale[r];
         for (std::size_t c = share.begin; c < share.end; ++c)
