@@ -104,8 +104,6 @@
 %!   "isingexact (zeros (2, 3), b, 'Slice', [1 2])", "Matrix W is not square"
 %!   "isingexact (zeros (2, 3), b)", "Matrix W is not square"
 %!   "isingexact (W, zeros (1, 2))", "Vector b is not the same dimension of W"
-%!   "isingexact (zeros (130), zeros (130, 1))", "Insufficient memory"
-%!   "isingexact (zeros (130), zeros (130, 1), 'Slice', [1 2])", "Insufficient memory"
 %! };
 %! for i = 1:rows (cases)
 %!   try
@@ -166,29 +164,138 @@
 %! assert (l, 0);
 %! assert (size (db), [0 1]);
 
-## Bad merges get a clear message.
+## Bad merges get a clear message under their identifier; a hand-edited
+## part is named with the field at fault, never a raw index error.
 %!test
 %! W = [0 1 0.5; 1 0 -1; 0.5 -1 0];  b = [0.1; 0.2; -0.3];
 %! p1 = isingexact (W, b, "Slice", [1 2]);
 %! p2 = isingexact (W, b, "Slice", [2 2]);
 %! q = isingexact (W', b + 1, "Slice", [2 2]);
 %! r = isingexact (W, b, "Slice", [1 3]);
+%! edit = @(p, field, value) setfield (p, field, value);
 %! cases = {
-%!   "isingexact_merge ()", "expected one argument"
-%!   "isingexact_merge ({})", "PARTS must be a non-empty cell or struct array"
-%!   "isingexact_merge (3)", "PARTS must be a non-empty cell or struct array"
-%!   "isingexact_merge ({p1, 3})", "part 2 is not a part from isingexact"
-%!   "isingexact_merge ({p1, rmfield(p2, 'logMass')})", "part 2 is not a part from isingexact"
-%!   "isingexact_merge ({p1})", "1 parts given, the slices are of 2"
-%!   "isingexact_merge ({p1, p1})", "slice 1 of 2 is given twice"
-%!   "isingexact_merge ({p1, r})", "part 2 is a slice of 3, part 1 of 2"
-%!   "isingexact_merge ({p1, q})", "part 2 is of another model than part 1"
+%!   "isingexact_merge ()", "argumentCount", "expected one argument"
+%!   "isingexact_merge ({})", "notParts", "PARTS must be a non-empty cell or struct array"
+%!   "isingexact_merge (3)", "notParts", "PARTS must be a non-empty cell or struct array"
+%!   "isingexact_merge ({p1, 3})", "notAPart", "part 2 is not a part from isingexact(W,b,'Slice',[k m]): not a 1 x 1 struct"
+%!   "isingexact_merge ({p1, rmfield(p2, 'logMass')})", "notAPart", "part 2 is not a part from isingexact(W,b,'Slice',[k m]): no field logMass"
+%!   "isingexact_merge ({p1, edit(p2, 'slice', 2)})", "notAPart", "part 2 is not a part from isingexact(W,b,'Slice',[k m]): slice is"
+%!   "isingexact_merge ({edit(p1, 'slice', [3 2]), p2})", "notAPart", "part 1 is not a part from isingexact(W,b,'Slice',[k m]): slice is"
+%!   "isingexact_merge ({p1, edit(p2, 'n', 2.5)})", "notAPart", "part 2 is not a part from isingexact(W,b,'Slice',[k m]): n is"
+%!   "isingexact_merge ({p1, edit(p2, 'groups', [1 1 2])})", "notAPart", "part 2 is not a part from isingexact(W,b,'Slice',[k m]): groups is"
+%!   "isingexact_merge ({p1, edit(p2, 'model', 7)})", "notAPart", "part 2 is not a part from isingexact(W,b,'Slice',[k m]): model is"
+%!   "isingexact_merge ({p1, edit(p2, 'logMass', [1 2])})", "notAPart", "part 2 is not a part from isingexact(W,b,'Slice',[k m]): logMass is"
+%!   "isingexact_merge ({p1, edit(p2, 'DW', zeros (2))})", "notAPart", "part 2 is not a part from isingexact(W,b,'Slice',[k m]): DW is"
+%!   "isingexact_merge ({p1, edit(p2, 'Db', zeros (1, 3))})", "notAPart", "part 2 is not a part from isingexact(W,b,'Slice',[k m]): Db is"
+%!   "isingexact_merge ({p1, edit(p2, 'owner', 4 * ones (3))})", "notAPart", "part 2 is not a part from isingexact(W,b,'Slice',[k m]): owner is"
+%!   "isingexact_merge ({p1})", "missingSlices", "1 parts given, the slices are of 2"
+%!   "isingexact_merge ({p1, p1})", "sliceTwice", "slice 1 of 2 is given twice"
+%!   "isingexact_merge ({p1, r})", "otherSliceCount", "part 2 is a slice of 3, part 1 of 2"
+%!   "isingexact_merge ({p1, q})", "otherModel", "part 2 is of another model than part 1"
 %! };
 %! for i = 1:rows (cases)
 %!   try
 %!     eval ([cases{i, 1} ";"]);
 %!     error ("no error: %s", cases{i, 1});
 %!   catch err
-%!     assert (! isempty (strfind (err.message, ["isingexact_merge: " cases{i, 2}])), err.message);
+%!     assert (err.identifier, ["isingmex:isingexact_merge:" cases{i, 2}], cases{i, 1});
+%!     assert (strncmp (err.message, ["isingexact_merge: " cases{i, 3}], 18 + numel (cases{i, 3})), err.message);
 %!   end_try_catch
 %! endfor
+
+## A NaN or an infinite entry in any slot and position gives NaN in every
+## result, as vorlane does (checked beside it at n = 3), whole or sliced
+## and merged, at once even at n = 45.
+%!test
+%! for n = [3 13 45]
+%!   W0 = 0.3 * toeplitz ((-1) .^ (0:n-1) ./ (1:n));  b0 = 0.1 * (1:n)' - 0.2;
+%!   last = n;  middle = ceil (n / 2);
+%!   slots = {"W", 2, 1; "W", last, middle; "W", 1, 1; "W", last, last; "b", 1, 1; "b", middle, 1; "b", last, 1};
+%!   for i = 1:rows (slots)
+%!     [slot, j, k] = slots{i,:};
+%!     for value = [NaN Inf -Inf]
+%!       W = W0;  b = b0;
+%!       if (slot == "W"), W(j,k) = value; else, b(j) = value; endif
+%!       what = sprintf ("n = %d, %s(%d,%d) = %g", n, slot, j, k, value);
+%!       if (n == 45)
+%!         [l, DW, Db] = isingexact (W, b);
+%!         assert (isnan (l) && all (isnan (DW(:))) && all (isnan (Db)), what);
+%!         continue;
+%!       endif
+%!       [l, DW, Db] = isingexact (W, b);
+%!       assert (isnan (l) && all (isnan (DW(:))) && all (isnan (Db)), what);
+%!       assert (isnan (isingexact (W, b)), what);
+%!       [lm, DWm, Dbm] = isingexact_merge ({isingexact(W, b, "Slice", [1 2]), isingexact(W, b, "Slice", [2 2])});
+%!       assert (isnan (lm) && all (isnan (DWm(:))) && all (isnan (Dbm)), what);
+%!       if (n == 3)
+%!         [lv, DWv, Dbv] = vorlane (W, b);
+%!         assert (isnan (lv) && all (isnan (DWv(:))) && all (isnan (Dbv)), what);
+%!       endif
+%!     endfor
+%!   endfor
+%! endfor
+
+## Two spins tied by a huge coupling K beside a third: the closed form of
+## the merged pair, K + log sum over (s, s3).  Each K is computed to 1e-12
+## of logZ and 1e-9 of the derivatives, or refused under its identifier
+## with the model's scale and the largest kept in its proportions; the
+## scales vorlane's order cannot keep (1e8 on) up to 1e16 are computed.
+%!test
+%! W0 = 0.3 * [0 1 -1; 1 0 0.5; -1 0.5 0];  b = [0.1; -0.2; 0.3];
+%! s = [-1 -1; -1 1; 1 -1; 1 1];  J = W0(1,3) + W0(2,3);
+%! e = (b(1) + b(2)) * s(:,1) + b(3) * s(:,2) + J * s(:,1) .* s(:,2);
+%! p = exp (e - max (e));  p = p / sum (p);
+%! m1 = p' * s(:,1);  m3 = p' * s(:,2);  m13 = p' * (s(:,1) .* s(:,2));
+%! DWx = 0.5 * [0 1 m13; 1 0 m13; m13 m13 0];  Dbx = [m1; m1; m3];
+%! for K = [1e8 1e10 1e12 1e14 1e16 1e18 1e20 1e25 1e30 1e50 1e100 1e200 1e300]
+%!   W = W0;  W(1,2) = K;  W(2,1) = K;
+%!   logZx = K + log (sum (exp (e - max (e)))) + max (e);
+%!   try
+%!     [l, DW, Db] = isingexact (W, b);
+%!   catch err
+%!     assert (K > 1e16, "K = %g refused", K);
+%!     assert (err.identifier, "isingmex:isingexact:outOfRange");
+%!     figures = str2double (regexp (err.message, "is ([-+0-9.e]+), and .* about ([-+0-9.e]+)$", "tokens", "once"));
+%!     assert (figures(1), sum (abs (W - diag (diag (W)))(:)) + sum (abs (b)), 1e-2 * figures(1));
+%!     assert (figures(2) < figures(1), err.message);
+%!     continue;
+%!   end_try_catch
+%!   assert (abs (l - logZx) <= 1e-12 * abs (logZx), "K = %g: logZ", K);
+%!   assert (max (abs (DW(:) - DWx(:))) <= 1e-9, "K = %g: DW", K);
+%!   assert (max (abs (Db - Dbx)) <= 1e-9, "K = %g: Db", K);
+%! endfor
+
+## Calls too large to wait for, told before any work: at n = 45 the
+## predicted time and memory (a warning, here made an error so that the
+## call does not run; silenced it says nothing), at n = 60 the memory the
+## call needs (the warning silenced).
+%!test
+%! id = "isingmex:isingexact:slowCall";
+%! state = warning ();
+%! unwind_protect
+%!   warning ("error", id);
+%!   for n = [45 60]
+%!     try
+%!       [l, DW, Db] = isingexact (zeros (n), zeros (n, 1));
+%!       error ("no warning at n = %d", n);
+%!     catch err
+%!       assert (err.identifier, id);
+%!       figures = str2double (regexp (err.message, "about ([-+0-9.e]+) s and ([-+0-9.e]+) GiB", "tokens", "once"));
+%!       assert (figures(1) > 30 && figures(2) > 8, err.message);
+%!       assert (! isempty (strfind (err.message, "'Slice'")), err.message);
+%!     end_try_catch
+%!   endfor
+%!   warning ("off", id);
+%!   lastwarn ("");
+%!   try
+%!     isingexact (zeros (60), zeros (60, 1));
+%!     error ("no error at n = 60");
+%!   catch err
+%!     assert (err.identifier, "isingmex:isingexact:tooLarge");
+%!     figures = str2double (regexp (err.message, "needs ([-+0-9.e]+) GiB .* the ([-+0-9.e]+) GiB", "tokens", "once"));
+%!     assert (figures(1) > 8000 && figures(1) > figures(2), err.message);
+%!   end_try_catch
+%!   assert (lastwarn (), "");
+%! unwind_protect_cleanup
+%!   warning (state);
+%! end_unwind_protect
