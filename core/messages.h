@@ -50,8 +50,8 @@ constexpr const char* isingexactResultUsage =
 // scratch is beyond the machine's memory (GiB needed, GiB the machine has).
 constexpr ListedMessage isingexactOutOfRange = {
     "outOfRange",
-    "W and b are too large to keep to rounding: their scale (the sum of |W(j,k)|, j ~= k, and |b(j)|) is %.3g, "
-    "and at this n isingexact keeps scales up to about %.3g"};
+    "W and b are too large to keep to rounding: their scale (the sum of abs(W(j,k)), j ~= k, and of abs(b(j))) "
+    "is %.3g, and at this n isingexact keeps scales up to about %.3g"};
 constexpr ListedMessage isingexactTooLarge = {
     "tooLarge", "the call needs %.3g GiB of scratch, more than the %.3g GiB of memory of this machine"};
 

@@ -38,6 +38,23 @@ function varargout = isingexact(varargin)
 %     own order.  With the reference BLAS the results agree within the same
 %     tolerance, only slower.
 %
+%   Huge couplings and fields
+%     Scores are kept in two parts, exact sums on a grid and the rest
+%     beside them, which keeps every probability's exponent to 1e-10 far
+%     beyond what VORLANE's order keeps (about 1e8): two spins tied by a
+%     coupling of 1e16 beside fields of 0.1 still come out to rounding.
+%     A model whose scores the two parts cannot keep to 1e-10 (a scale,
+%     the sum of abs(W(j,k)), j ~= k, and of abs(b(j)), of roughly 1e17
+%     at n = 3 down to 1e10 at n = 40, the less the more its entries
+%     differ in size) is refused with outOfRange, which gives the model's
+%     scale and the largest kept in its proportions.
+%
+%   NaN and infinite entries
+%     A NaN, Inf or -Inf anywhere in W (its diagonal too) or b makes logZ
+%     and every entry of DW and Db NaN, as VORLANE gives them (a state
+%     then scores NaN or an infinity): whole, sliced (the part's logMass,
+%     DW and Db) and merged alike.
+%
 %   Cost and memory (peak scratch besides the results)
 %     2^n multiply-adds per product in the BLAS plus about 2^(2n/3)
 %     exponentials.  The products run in slabs of rows of A; the
@@ -56,7 +73,17 @@ function varargout = isingexact(varargin)
 %     The BLAS uses its own threads (OpenBLAS: OPENBLAS_NUM_THREADS); the
 %     exponentials and sums use the CPUs the process may run on, at most
 %     ISINGMEX_THREADS.  Results do not depend on our thread count.  Ctrl-C
-%     stops a call between slabs.
+%     stops a call between rows of its exponentials and sums, or after the
+%     BLAS product under way (at most 2^37 multiply-adds).
+%
+%   Calls too large to wait for
+%     Before any work, a call whose BLAS products would take over 30 s (at
+%     the rate of a small product timed on the spot) warns once with its
+%     predicted time and memory, under the identifier
+%     isingmex:isingexact:slowCall: warning('off', id) silences it,
+%     warning('error', id) ends the call there.  'Slice' parts the work
+%     into calls of their own.  A call whose scratch is beyond the
+%     machine's memory fails with tooLarge, naming what it needs.
 %
 %   Slices on a cluster
 %     Slurm job array (one task per slice, then one merge), e.g.
@@ -91,11 +118,18 @@ function varargout = isingexact(varargin)
 %     resultCount     A slice has one result: part = isingexact(W,b,'Slice',[k m]);
 %     notSquare       Matrix W is not square
 %     bNotMatchingW   Vector b is not the same dimension of W
+%     outOfRange      W and b are too large to keep to rounding: their scale
+%                     (the sum of abs(W(j,k)), j ~= k, and of abs(b(j))) is
+%                     %.3g, and at this n isingexact keeps scales up to
+%                     about %.3g
+%     tooLarge        the call needs %.3g GiB of scratch, more than the %.3g
+%                     GiB of memory of this machine
 %     outOfMemory     Insufficient memory   (its scratch could not be had)
 %     badThreadLimit  ISINGMEX_THREADS must be a positive integer (it caps the
 %                     threads of a call)
 %   W and b fail their class checks when integer, single, logical, char,
-%   complex, sparse, a cell or a struct.
+%   complex, sparse, a cell or a struct.  The one warning,
+%   isingmex:isingexact:slowCall, is under "Calls too large to wait for".
 %
 %   Example
 %     W = [0 1; 1 0];  b = [0; 0];

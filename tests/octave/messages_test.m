@@ -4,7 +4,7 @@
 ## tables is made by a call, and each call's pair is in the README.  (The
 ## README and core/messages.h are held to each other by the host tests.)
 
-%!shared errors, warns, figured, hostonly
+%!shared errors, figurederrors, warns, figured, hostonly, elsewhere
 %! ## plug-in, call, mnemonic, message after "NAME: "
 %! errors = {
 %!   "vorlane", "vorlane ()", "argumentCount", "Usage: vorlane(W,b);"
@@ -56,7 +56,6 @@
 %!     "A slice has one result: part = isingexact(W,b,'Slice',[k m]);"
 %!   "isingexact", "isingexact (ones (2, 3), 1)", "notSquare", "Matrix W is not square"
 %!   "isingexact", "isingexact (eye (2), 1)", "bNotMatchingW", "Vector b is not the same dimension of W"
-%!   "isingexact", "isingexact (zeros (130), zeros (130, 1))", "outOfMemory", "Insufficient memory"
 %!   "isingexact", "unwind_protect, setenv ('ISINGMEX_THREADS', 'x'); isingexact (1, 1); unwind_protect_cleanup, unsetenv ('ISINGMEX_THREADS'); end_unwind_protect", ...
 %!     "badThreadLimit", "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)"
 %! };
@@ -75,9 +74,20 @@
 %!   "quessit", "[DW, Db] = quessit (W, b, 2000, 0.5 * ones (60, 1));", "fewEffectiveSamples", ...
 %!     "the weights make %.3g effective samples of %d: the estimates are unreliable; use a proposal P1 closer to the model, or brimmow"
 %! };
+%! ## plug-in, call, mnemonic, error after "NAME: " as a format of the
+%! ## call's figures
+%! figurederrors = {
+%!   "isingexact", "isingexact ([0 1e30; 1e30 0], [0.1; 0.2])", "outOfRange", ...
+%!     "W and b are too large to keep to rounding: their scale (the sum of abs(W(j,k)), j ~= k, and of abs(b(j))) is %.3g, and at this n isingexact keeps scales up to about %.3g"
+%!   "isingexact", "s = warning ('off', 'isingmex:isingexact:slowCall'); unwind_protect, isingexact (zeros (130), zeros (130, 1)); unwind_protect_cleanup, warning (s); end_unwind_protect", ...
+%!     "tooLarge", "the call needs %.3g GiB of scratch, more than the %.3g GiB of memory of this machine"
+%! };
 %! ## What no call from Octave can make: the host tests show the first, and
 %! ## Octave ends an interrupted call its own way.
 %! hostonly = {"outOfMemory", "interrupted"};
+%! ## What the plug-in's own tests make, since the call it warns of would
+%! ## run for minutes (isingexact_test.m).
+%! elsewhere = {"slowCall"};
 
 %!test
 %! for i = 1:rows (errors)
@@ -88,6 +98,21 @@
 %!   catch err
 %!     assert (err.identifier, ["isingmex:" name ":" mnemonic], code);
 %!     assert (err.message, [name ": " text], code);
+%!   end_try_catch
+%! endfor
+
+## Errors with figures: their identifier and their text with the figures
+## filled in.
+%!test
+%! for i = 1:rows (figurederrors)
+%!   [name, code, mnemonic, format] = figurederrors{i,:};
+%!   parts = cellfun (@(t) regexptranslate ("escape", t), strsplit (format, {"%.3g", "%d"}), "uniformoutput", false);
+%!   try
+%!     eval (code);
+%!     error ("no error from %s", code);
+%!   catch err
+%!     assert (err.identifier, ["isingmex:" name ":" mnemonic], code);
+%!     assert (! isempty (regexp (err.message, ['^' name ': ' strjoin(parts, "[-+0-9.e]+") '$'], "once")), "%s: %s", code, err.message);
 %!   end_try_catch
 %! endfor
 
@@ -185,8 +210,8 @@
 ## its warnings.
 %!test
 %! flat = @(s) regexprep (s, '\s+', " ");
-%! for i = 1:rows (errors)
-%!   [name, ~, mnemonic, text] = errors{i,:};
+%! for i = 1:rows ([errors; figurederrors])
+%!   [name, ~, mnemonic, text] = [errors; figurederrors]{i,:};
 %!   listed = [mnemonic " " flat(strsplit (text, "\n"){1})];
 %!   assert (! isempty (strfind (flat (help (name)), listed)), "help %s: %s", name, mnemonic);
 %! endfor
@@ -221,7 +246,7 @@
 %!   endif
 %! endfor
 %! assert (rows (tables.error) > 0 && rows (tables.warning) > 0);
-%! for t = {{"error", errors}, {"warning", [warns; figured]}}
+%! for t = {{"error", [errors; figurederrors]}, {"warning", [warns; figured]}}
 %!   [kind, calls] = t{1}{:};
 %!   table = tables.(kind);
 %!   ## Each call's mnemonic and text, ticked for its plug-in.
@@ -232,7 +257,7 @@
 %!   endfor
 %!   ## Each ticked cell made by a call.
 %!   for r = 1:rows (table)
-%!     if (any (strcmp (table{r,1}, hostonly)))
+%!     if (any (strcmp (table{r,1}, [hostonly, elsewhere])))
 %!       continue;
 %!     endif
 %!     for name = table{r,3}
