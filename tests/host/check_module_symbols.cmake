@@ -55,8 +55,10 @@ else()
     # Arithmetic on exponents (isingexact, the effective sample size) and
     # isingexact's fingerprint text
     "^(snprintf|floor|frexp|nearbyint)$"
-    # The BLAS the host has loaded (isingexact's products)
+    # The BLAS the host has loaded (isingexact's products), and the
+    # machine's memory isingexact weighs a call against
     "^dgemm_$"
+    "^(sysconf|GlobalMemoryStatusEx)$"
     # Sanitizer and coverage instrumentation, in instrumented builds
     "^__(asan|ubsan|lsan|sanitizer|sancov)")
   foreach(symbol IN LISTS imported)
