@@ -38,6 +38,9 @@ std::size_t slabRowsWithin(const ItemRange& rows, const ProductShape& shape, std
     return std::max<std::size_t>(1, std::min(slabRowsFor(shape, asked), rows.end - rows.begin));
 }
 
+// The work of one BLAS call of a product: what a stop waits for at most.
+constexpr double productCallMultiplyAdds = 17179869184.0;  // 2^34
+
 }  // namespace
 
 ProductScratch SharedLayOut::operator()(ScratchCarver& carve) const
@@ -139,12 +142,20 @@ void ProductRun::factorSlab(const ItemRange& slab, int worker, int workers)
     }
 }
 
-// The product P' (y by slab rows).
+// The product P' (y by slab rows), in BLAS calls of at most
+// productCallMultiplyAdds, each over a run of the states of Y and every row
+// of the slab, with a look at the stop flag between them.  The runs depend
+// on the shape alone: the BLAS may add an entry in another order in a call
+// of another shape.  A run packs its part of the held factor and the
+// whole slab factor, so the slab's packing is repeated once per run.
 void ProductRun::multiplySlab(const ItemRange& slab)
 {
-    const std::size_t mStates = shape_.m.states(), yStates = shape_.y.states();
-    gemm('T', 'N', yStates, slab.end - slab.begin, mStates, scratch_.middleYFactor, mStates, scratch_.xMiddleFactor,
-         mStates, 0.0, scratch_.product, yStates);
+    const std::size_t mStates = shape_.m.states(), yStates = shape_.y.states(), rows = slab.end - slab.begin;
+    const double rowWork = static_cast<double>(mStates) * static_cast<double>(rows);
+    const std::size_t run = static_cast<std::size_t>(std::max(1.0, productCallMultiplyAdds / rowWork));
+    for (std::size_t c = 0; c < yStates && !control_.stopRequested(); c += run)
+        gemm('T', 'N', std::min(run, yStates - c), rows, mStates, scratch_.middleYFactor + c * mStates, mStates,
+             scratch_.xMiddleFactor, mStates, 0.0, scratch_.product + c, yStates);
 }
 
 // Each entry's log weight: the y and x-y scores (F), the shifts and the
