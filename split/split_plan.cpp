@@ -12,8 +12,9 @@ namespace split {
 namespace {
 
 // Scratch bytes held by the slabs of one product at most, besides its
-// M-Y factor, and the multiply-adds of one slab's product at most: a slab
-// is the unit of work between looks at the stop flag.
+// M-Y factor, and the multiply-adds of one slab's product at most (its
+// BLAS calls are smaller still, see multiplySlab): the slabs' sums are
+// added under a shift of their own, so these fix the results' bits.
 constexpr std::size_t slabBudgetBytes = std::size_t{512} << 20;
 constexpr double slabMultiplyAdds = 137438953472.0;  // 2^37
 
