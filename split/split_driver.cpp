@@ -96,7 +96,10 @@ void runProducts(CallWork& work, TeamSteps& steps, int workers)
         ProductRun& run = *work.run;
         if (!steps.shared([&](int w, int ws) { run.fillMiddleOuterFactor(w, ws); }))
             return;
-        for (std::size_t i = 0; i < run.slabCount(); ++i)
+        // Read once: worker 0 ends the run while others may still be
+        // leaving the last slab's barrier.
+        const std::size_t slabs = run.slabCount();
+        for (std::size_t i = 0; i < slabs; ++i)
             if (!runSlab(run, run.slab(i), work.moments, steps))
                 return;
         if (!steps.alone([&] {
