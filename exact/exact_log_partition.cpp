@@ -172,8 +172,8 @@ double exactLogPartitionOn(SimdTarget target, const IsingModel& model, std::int3
 
 int exactThreadsFor(std::int32_t n, bool withMoments, int threads)
 {
-    // About 2^16 states of weighing (some 0.7 ms) for each thread, so that
-    // starting one costs little of what it brings.
+    // About 2^16 states of weighing for each thread, so that starting one
+    // costs little of what it brings.
     const double work = std::ldexp(withMoments ? 3.0 : 1.0, n);
     return workersFor(work, std::ldexp(1.0, 16), threads);
 }

@@ -27,70 +27,63 @@ namespace {
 constexpr std::ptrdiff_t batchLanes = importanceBatch;
 constexpr int batchVectors = importanceBatch / 4;
 
-// Columns of W whose energies run together: each spin vector loaded once
-// serves them all.  Two columns need 8 accumulators, which fit the AVX2
+// Adds to E the terms s_j (0.5 h_j + b_j) of columns j .. j + Columns - 1
+// for every sample of the batch, each h_j summed over the rows in order.
+// Each spin vector loaded once serves every column.
+template <class Ops, int Columns>
+ISING_SIMD_INLINE void addColumnEnergies(const IsingModel& model, const double* laneSpins, std::ptrdiff_t j,
+                                         typename Ops::V (&E)[batchVectors])
+{
+    using V = typename Ops::V;
+    const std::ptrdiff_t n = model.n;
+    const V half = Ops::splat(0.5);
+    V h[Columns][batchVectors];
+    ISING_UNROLL
+    for (int c = 0; c < Columns; ++c)
+        ISING_UNROLL
+        for (int u = 0; u < batchVectors; ++u)
+            h[c][u] = Ops::splat(0.0);
+    for (std::ptrdiff_t k = 0; k < n; ++k) {
+        const double* s = laneSpins + k * batchLanes;
+        V spin[batchVectors];
+        ISING_UNROLL
+        for (int u = 0; u < batchVectors; ++u)
+            spin[u] = Ops::load(s + 4 * u);
+        ISING_UNROLL
+        for (int c = 0; c < Columns; ++c) {
+            const V w = Ops::splat(model.W[k + (j + c) * n]);
+            ISING_UNROLL
+            for (int u = 0; u < batchVectors; ++u)
+                h[c][u] = Ops::add(h[c][u], Ops::mul(spin[u], w));
+        }
+    }
+    ISING_UNROLL
+    for (int c = 0; c < Columns; ++c) {
+        const double* s = laneSpins + (j + c) * batchLanes;
+        const V bias = Ops::splat(model.b[j + c]);
+        ISING_UNROLL
+        for (int u = 0; u < batchVectors; ++u)
+            E[u] = Ops::add(E[u], Ops::mul(Ops::load(s + 4 * u), Ops::add(Ops::mul(half, h[c][u]), bias)));
+    }
+}
+
+// The energies of a batch, columns in order.  Columns of W run together in
+// groups of `Columns`: two need 8 accumulators, which fit the AVX2
 // registers but not the SSE2 ones (two halves each).
 template <class Ops, int Columns>
 void batchEnergiesFast(const IsingModel& model, const double* laneSpins, double* energies)
 {
     using V = typename Ops::V;
     const std::ptrdiff_t n = model.n;
-    const V half = Ops::splat(0.5);
     V E[batchVectors];
     ISING_UNROLL
     for (int u = 0; u < batchVectors; ++u)
         E[u] = Ops::splat(0.0);
-
     std::ptrdiff_t j = 0;
-    for (; j + Columns <= n; j += Columns) {
-        V h[Columns][batchVectors];
-        ISING_UNROLL
-        for (int c = 0; c < Columns; ++c)
-            ISING_UNROLL
-            for (int u = 0; u < batchVectors; ++u)
-                h[c][u] = Ops::splat(0.0);
-        for (std::ptrdiff_t k = 0; k < n; ++k) {
-            const double* s = laneSpins + k * batchLanes;
-            V spin[batchVectors];
-            ISING_UNROLL
-            for (int u = 0; u < batchVectors; ++u)
-                spin[u] = Ops::load(s + 4 * u);
-            ISING_UNROLL
-            for (int c = 0; c < Columns; ++c) {
-                const V w = Ops::splat(model.W[k + (j + c) * n]);
-                ISING_UNROLL
-                for (int u = 0; u < batchVectors; ++u)
-                    h[c][u] = Ops::add(h[c][u], Ops::mul(spin[u], w));
-            }
-        }
-        ISING_UNROLL
-        for (int c = 0; c < Columns; ++c) {
-            const double* s = laneSpins + (j + c) * batchLanes;
-            const V bias = Ops::splat(model.b[j + c]);
-            ISING_UNROLL
-            for (int u = 0; u < batchVectors; ++u)
-                E[u] = Ops::add(E[u], Ops::mul(Ops::load(s + 4 * u), Ops::add(Ops::mul(half, h[c][u]), bias)));
-        }
-    }
-    for (; j < n; ++j) {
-        V h[batchVectors];
-        ISING_UNROLL
-        for (int u = 0; u < batchVectors; ++u)
-            h[u] = Ops::splat(0.0);
-        const double* column = model.W + j * n;
-        for (std::ptrdiff_t k = 0; k < n; ++k) {
-            const double* s = laneSpins + k * batchLanes;
-            const V w = Ops::splat(column[k]);
-            ISING_UNROLL
-            for (int u = 0; u < batchVectors; ++u)
-                h[u] = Ops::add(h[u], Ops::mul(Ops::load(s + 4 * u), w));
-        }
-        const double* s = laneSpins + j * batchLanes;
-        const V bias = Ops::splat(model.b[j]);
-        ISING_UNROLL
-        for (int u = 0; u < batchVectors; ++u)
-            E[u] = Ops::add(E[u], Ops::mul(Ops::load(s + 4 * u), Ops::add(Ops::mul(half, h[u]), bias)));
-    }
+    for (; j + Columns <= n; j += Columns)
+        addColumnEnergies<Ops, Columns>(model, laneSpins, j, E);
+    for (; j < n; ++j)
+        addColumnEnergies<Ops, 1>(model, laneSpins, j, E);
     ISING_UNROLL
     for (int u = 0; u < batchVectors; ++u)
         Ops::store(energies + 4 * u, E[u]);

@@ -40,11 +40,19 @@ using namespace mexhost;
 
 namespace {
 
+// What the fuzzer knows of a plug-in: how it is called and what its
+// results must be.  One entry per plug-in, in LLVMFuzzerInitialize.
+enum class Kind { exact, sampler };
+
 struct Module {
     const char* name;
+    Kind kind;
     std::size_t largestSide;  // of any argument
     std::set<std::string> messages;
     std::unique_ptr<Plugin> plugin;
+    bool slices = false;         // four arguments ask for a slice's part
+    bool symmetricDW = false;    // a sampler whose DW is exactly symmetric
+    bool warnsOfFewSamples = false;  // its estimates may rest on few samples
 };
 
 std::vector<Module>& modules()
@@ -201,7 +209,7 @@ extern "C" volatile sig_atomic_t octave_signal_caught;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    modules().push_back({"vorlane", 10,
+    modules().push_back({"vorlane", Kind::exact, 10,
                          {ising::vorlaneArgumentUsage, ising::vorlaneResultUsage, "Matrix W must be a real double array",
                           "Vector b must be a real double array", "Matrix W is not square",
                           "Vector b is not the same dimension of W",
@@ -222,9 +230,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     q.insert("Four input arguments expected");
     std::set<std::string> g = common;
     g.insert({"Five input arguments expected", "nsweeps must be a real number"});
-    modules().push_back({"quessit", 5, q, std::make_unique<Plugin>("quessit")});
-    modules().push_back({"brimmow", 5, g, std::make_unique<Plugin>("brimmow")});
-    modules().push_back({"isingexact", 10,
+    modules().push_back({"quessit", Kind::sampler, 5, q, std::make_unique<Plugin>("quessit")});
+    modules().back().warnsOfFewSamples = true;
+    modules().push_back({"brimmow", Kind::sampler, 5, g, std::make_unique<Plugin>("brimmow")});
+    modules().back().symmetricDW = true;
+    modules().push_back({"isingexact", Kind::exact, 10,
                          {ising::isingexactArgumentUsage, ising::isingexactResultUsage,
                           "Matrix W must be a real double array", "Vector b must be a real double array",
                           "The third argument must be the option name 'Slice'",
@@ -234,6 +244,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                           "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)",
                           "Interrupted"},
                          std::make_unique<Plugin>("isingexact")});
+    modules().back().slices = true;
     return 0;
 }
 
@@ -249,9 +260,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < nrhs; ++i)
         a.owned.push_back(makeArgument(in, m.largestSide));
 
-    const bool exact = std::strcmp(m.name, "vorlane") == 0 || std::strcmp(m.name, "isingexact") == 0;
-    const bool sampler = !exact;
-    const bool slice = std::strcmp(m.name, "isingexact") == 0 && nrhs == 4;
+    const bool sampler = m.kind == Kind::sampler;
+    const bool slice = m.slices && nrhs == 4;
     if (sampler && nrhs >= 3) {
         // Bounded work: the samplers run nsamples chains of nsweeps sweeps.
         const double samples = repetitions(a.owned[2].get());
@@ -309,17 +319,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (DW == nullptr || mxGetM(DW) != n || mxGetN(DW) != n)
                     fault(m.name, "a slice's part has no n x n DW");
             }
-            if (std::strcmp(m.name, "brimmow") == 0)
+            if (m.symmetricDW)
                 checkSymmetric(m.name, o, 0, n);
             std::vector<std::string> warned;
             for (const Warning& w : o.warnings)
                 warned.push_back(w.id);
-            // quessit may add that its estimate rests on few samples (it
+            // A sampler may add that its estimate rests on few samples (it
             // must with fewer than ten), which only it can reckon.
             const std::string few =
                 ising::MessageIdentifier(m.name, ising::fewEffectiveSamples.mnemonic).text();
             const double samples = sampler ? repetitions(a.owned[2].get()) : 0;
-            const bool mayBeFew = std::strcmp(m.name, "quessit") == 0 && samples >= 1;
+            const bool mayBeFew = m.warnsOfFewSamples && samples >= 1;
             if (mayBeFew && !warned.empty() && warned.back() == few)
                 warned.pop_back();
             else if (mayBeFew && samples < 10 && (n == 0 || !std::isnan(o.data(1)[0])))

@@ -3,16 +3,21 @@
 ## text of NAME.m, and NAME.m without its plug-in fails with a clear message.
 
 %!shared names, h1, forms
-%! names = {"vorlane", "quessit", "brimmow", "isingexact"};
-%! h1 = {"Exact log Z, state probabilities and derivatives of an Ising model.",
-%!       "Importance-sampling estimates of the derivatives of log Z (Ising model).",
-%!       "Gibbs-sampling estimates of the derivatives of log Z (Ising model).",
-%!       "Exact log Z and derivatives of a large Ising model by matrix products."};
-%! forms = {{"logZ = VORLANE(W, b)", "[logZ, table] = VORLANE(W, b)", "[logZ, DW, Db] = VORLANE(W, b)"},
-%!          {"[DW, Db] = QUESSIT(W, b, nsamples, P1)", "Setting seed inside MEX"},
-%!          {"[DW, Db] = BRIMMOW(W, b, nsamples, P1, nsweeps)", "Setting seed inside MEX"},
-%!          {"logZ = ISINGEXACT(W, b)", "[logZ, DW, Db] = ISINGEXACT(W, b)", "part = ISINGEXACT(W, b, 'Slice', [k m])", ...
-%!           "SLURM_ARRAY_TASK_ID", "parfor", "ISINGEXACT_MERGE"}};
+%! ## Every plug-in of the folder the build made, and what the help of each
+%! ## named here must show beyond its H1 line, Example and See also.
+%! folder = fileparts (which ("vorlane"));
+%! names = regexprep ({dir(fullfile (folder, ["*." mexext()])).name}, ['\.' mexext() '$'], "");
+%! h1 = struct ("vorlane", "Exact log Z, state probabilities and derivatives of an Ising model.",
+%!              "quessit", "Importance-sampling estimates of the derivatives of log Z (Ising model).",
+%!              "brimmow", "Gibbs-sampling estimates of the derivatives of log Z (Ising model).",
+%!              "isingexact", "Exact log Z and derivatives of a large Ising model by matrix products.");
+%! forms = struct ("vorlane", {{"logZ = VORLANE(W, b)", "[logZ, table] = VORLANE(W, b)", "[logZ, DW, Db] = VORLANE(W, b)"}},
+%!                 "quessit", {{"[DW, Db] = QUESSIT(W, b, nsamples, P1)", "Setting seed inside MEX"}},
+%!                 "brimmow", {{"[DW, Db] = BRIMMOW(W, b, nsamples, P1, nsweeps)", "Setting seed inside MEX"}},
+%!                 "isingexact", {{"logZ = ISINGEXACT(W, b)", "[logZ, DW, Db] = ISINGEXACT(W, b)", ...
+%!                                 "part = ISINGEXACT(W, b, 'Slice', [k m])", "SLURM_ARRAY_TASK_ID", "parfor", ...
+%!                                 "ISINGEXACT_MERGE"}});
+%! assert (all (ismember (fieldnames (h1), names)));
 
 %!test
 %! for i = 1:numel (names)
@@ -25,15 +30,22 @@
 %!test
 %! for i = 1:numel (names)
 %!   text = help (names{i});
-%!   assert (strtrim (strsplit (text, "\n"){1}), [upper(names{i}) " " h1{i}]);
-%!   for f = [forms{i}, {"Example", "See also"}]
+%!   line = strtrim (strsplit (text, "\n"){1});
+%!   assert (strncmp (line, [upper(names{i}) " "], numel (names{i}) + 1), names{i});
+%!   expected = {"Example", "See also"};
+%!   if (isfield (h1, names{i}))
+%!     assert (line, [upper(names{i}) " " h1.(names{i})]);
+%!     expected = [forms.(names{i}), expected];
+%!   endif
+%!   for f = expected
 %!     assert (! isempty (strfind (text, f{1})), [names{i} ": " f{1}]);
 %!   endfor
 %! endfor
 
 %!test
 %! for i = 1:numel (names)
-%!   [found, lines] = lookfor (h1{i}(1:end-1));
+%!   line = strtrim (strsplit (help (names{i}), "\n"){1});
+%!   [found, lines] = lookfor (line(numel (names{i}) + 2:end-1));
 %!   assert (any (strcmp (found, names{i})), names{i});
 %! endfor
 

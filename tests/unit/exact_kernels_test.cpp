@@ -178,7 +178,8 @@ TEST_P(ExactKernelsBySize, SameBitsAsPlainOnEveryThreadCount)
     const int forms[] = {logZOnly, withTable, withMoments};
     const Flavour flavour = allFlavours[n % 6];
     // The rescue (frustrated, n = 17 and 23) comes with logZ alone: two
-    // plain passes of the derivatives at n = 23 take minutes under ASan.
+    // plain passes of the derivatives at n = 23 are too slow for a
+    // sanitized build.
     expectEveryKernelMatchesPlain(specialModel(n, flavour, 7u * static_cast<unsigned>(n)),
                                   "n = " + std::to_string(n) + ", " + flavourName(flavour), forms[(n + 1) % 3]);
 }

@@ -26,7 +26,7 @@ namespace {
 
 using bruteforce::Model;
 
-// The model: n = 16, uniform couplings 0.3 / sqrt(n), fields 0.1.
+// A model of n = 16 spins, uniform couplings 0.3 / sqrt(n), fields 0.1.
 Model uniformModel()
 {
     const int n = 16;
