@@ -74,7 +74,7 @@ function varargout = isingexact(varargin)
 %     exponentials and sums use the CPUs the process may run on, at most
 %     ISINGMEX_THREADS.  Results do not depend on our thread count.  Ctrl-C
 %     stops a call between rows of its exponentials and sums, or after the
-%     BLAS call under way (at most 2^34 multiply-adds).
+%     BLAS call under way (2^32 multiply-adds per CPU, at most 2^37).
 %
 %   Calls too large to wait for
 %     Before any work, a call whose BLAS products would take over 30 s (at

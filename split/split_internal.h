@@ -258,6 +258,7 @@ private:
     ProductShape shape_;
     bool moments_;
     CallControl& control_;
+    double callMultiplyAdds_;  // of one BLAS call of the product
     ItemRange rows_;
     std::size_t slabRows_;
     ProductTeamScratch teamScratch_;

@@ -38,8 +38,15 @@ std::size_t slabRowsWithin(const ItemRange& rows, const ProductShape& shape, std
     return std::max<std::size_t>(1, std::min(slabRowsFor(shape, asked), rows.end - rows.begin));
 }
 
-// The work of one BLAS call of a product: what a stop waits for at most.
-constexpr double productCallMultiplyAdds = 17179869184.0;  // 2^34
+// The work of one BLAS call of a product, what a stop waits for: in
+// proportion to the CPUs the BLAS may run on, so that a call takes about
+// the same time on any machine, between 2^33 and 2^37 multiply-adds.  A
+// call packs the whole slab factor again, so smaller calls cost time.
+double blasCallMultiplyAdds()
+{
+    const double perCpu = 4294967296.0;  // 2^32
+    return std::min(std::max(perCpu * usableCpuCount(), 2.0 * perCpu), 32.0 * perCpu);
+}
 
 }  // namespace
 
@@ -82,7 +89,7 @@ std::size_t slabDoublesPerRow(const ProductShape& shape)
 
 ProductRun::ProductRun(const GaugedModel& gauged, const ProductShape& shape, const SplitOptions& options,
                        bool moments, CallControl& control)
-    : gauged_(gauged), shape_(shape), moments_(moments), control_(control),
+    : gauged_(gauged), shape_(shape), moments_(moments), control_(control), callMultiplyAdds_(blasCallMultiplyAdds()),
       rows_(sliceRows(shape.x.states(), options.slice)), slabRows_(slabRowsWithin(rows_, shape, options.slabRows)),
       teamScratch_(SharedLayOut{shape, slabRows_}, WorkerLayOut{shape})
 {
@@ -143,16 +150,15 @@ void ProductRun::factorSlab(const ItemRange& slab, int worker, int workers)
 }
 
 // The product P' (y by slab rows), in BLAS calls of at most
-// productCallMultiplyAdds, each over a run of the states of Y and every row
-// of the slab, with a look at the stop flag between them.  The runs depend
-// on the shape alone: the BLAS may add an entry in another order in a call
-// of another shape.  A run packs its part of the held factor and the
-// whole slab factor, so the slab's packing is repeated once per run.
+// callMultiplyAdds_ each, over runs of the states of Y and every row of the
+// slab, with a look at the stop flag between them.  The runs depend on the
+// shape and the machine's CPUs alone: the BLAS may add an entry in another
+// order in a call of another shape, so they must not follow a clock.
 void ProductRun::multiplySlab(const ItemRange& slab)
 {
     const std::size_t mStates = shape_.m.states(), yStates = shape_.y.states(), rows = slab.end - slab.begin;
     const double rowWork = static_cast<double>(mStates) * static_cast<double>(rows);
-    const std::size_t run = static_cast<std::size_t>(std::max(1.0, productCallMultiplyAdds / rowWork));
+    const std::size_t run = static_cast<std::size_t>(std::max(1.0, callMultiplyAdds_ / rowWork));
     for (std::size_t c = 0; c < yStates && !control_.stopRequested(); c += run)
         gemm('T', 'N', std::min(run, yStates - c), rows, mStates, scratch_.middleYFactor + c * mStates, mStates,
              scratch_.xMiddleFactor, mStates, 0.0, scratch_.product + c, yStates);
