@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 #include <limits>
-#include <new>
 
 namespace ising {
 
@@ -158,7 +156,7 @@ double exactLogPartitionOn(SimdTarget target, const IsingModel& model, std::int3
     // The kernel's scratch is a request of its own: without it, fewer
     // threads, then the plain pass, give the same result.
     const bool withMoments = !table && moments;
-    for (int threads = std::max(call.threads, 1);; threads = 1) {
+    for (int threads = callThreads(call);; threads = 1) {
         KernelScratch scratch;
         if (scratch.allocate(kernel, model.n, threads, table != nullptr, withMoments)) {
             const ControlOr control(call);
