@@ -6,8 +6,8 @@
 // side by side, one per vector lane, each lane doing the plain sequence of
 // operations of its chain, and the draws of a sweep come from the
 // generator four chains at a time in the vector lanes.  The fields are
-// computed in the lanes; tanh stays the scalar library call, one per update
-// as in the plain sweep.  The final states of a group are counted at once:
+// computed in the lanes, and so is tanh: the samplers' own, whose lanes give
+// the plain sweep's bits.  The final states of a group are counted at once:
 // the counts are exact integers, so the sums are those of the plain
 // addRawMoments chain after chain, in whatever order the groups finish.
 // That is also why the groups can run on any number of threads.
@@ -28,7 +28,7 @@ struct GibbsKernel {
     // Runs chains firstChain .. firstChain + lanes - 1 of nsweeps sweeps,
     // each from its initial draw: spin j +1 when its draw is below P1[j].
     // Leaves spin l of chain c in laneSpins[l * lanes + c] as +-1.0.  Only
-    // chains 0 .. active-1 of the group call tanh; the others are padding.
+    // chains 0 .. active-1 of the group are updated; the others are padding.
     // `words` is scratch of n * lanes draws.  Returns false, leaving the
     // group unfinished, once `control` (may be null) asks the call to stop;
     // it is asked between sweeps.

@@ -5,6 +5,7 @@
 // in the kernel's lanes and on the team's workers.
 #include "importance_kernels.h"
 #include "importance_sampler.h"
+#include "sampler_math.h"
 #include "shifted_sums.h"
 #include "team_barrier.h"
 
@@ -115,8 +116,8 @@ void computeLogFactors(ChunkScratch& s, const double* P1, std::ptrdiff_t n)
     if (s.haveLogFactors)
         return;
     for (std::ptrdiff_t j = 0; j < n; ++j) {
-        s.logFactor[2 * j] = std::log(1.0 - P1[j]);
-        s.logFactor[2 * j + 1] = std::log(P1[j]);
+        s.logFactor[2 * j] = samplerLog(1.0 - P1[j]);
+        s.logFactor[2 * j + 1] = samplerLog(P1[j]);
     }
     s.haveLogFactors = true;
 }
@@ -198,7 +199,7 @@ private:
             kernel_.batchEnergies(model_, laneSpins, energies);
             for (std::size_t i = 0; i < inBatch; ++i) {
                 s_.energy[b + i] = energies[i];
-                s_.weight[b + i] = std::exp(energies[i] - M_) / s_.q[b + i];
+                s_.weight[b + i] = samplerExp(energies[i] - M_) / s_.q[b + i];
             }
         }
         return true;
