@@ -15,6 +15,8 @@
 #ifndef ISING_CORE_SAMPLER_MATH_BODY_H
 #define ISING_CORE_SAMPLER_MATH_BODY_H
 
+#include "simd_unroll.h"
+
 #include <limits>
 
 namespace ising {
@@ -31,6 +33,7 @@ struct SamplerMath {
     static V horner(V z, const double (&p)[count])
     {
         V sum = c(p[count - 1]);
+        ISING_UNROLL
         for (int i = count - 2; i >= 0; --i)
             sum = M::add(c(p[i]), M::mul(z, sum));
         return sum;

@@ -61,8 +61,13 @@ bool runChainsFast(const IsingModel& model, const double* P1, const CallStreams&
                 const double* s = laneSpins + l * lanes;
                 const V w = Ops::splat(column[l]);
                 ISING_UNROLL
-                for (int u = 0; u < Vectors; ++u)
-                    h[u] = Ops::add(h[u], Ops::mul(Ops::load(s + 4 * u), w));
+                for (int u = 0; u < Vectors; ++u) {
+                    // s_l is +-1: the product is exact, so fusing it changes nothing.
+                    if constexpr (Ops::hasFma)
+                        h[u] = Ops::fma(Ops::load(s + 4 * u), w, h[u]);
+                    else
+                        h[u] = Ops::add(h[u], Ops::mul(Ops::load(s + 4 * u), w));
+                }
             }
             ISING_UNROLL
             for (int u = 0; u < Vectors; ++u) {
