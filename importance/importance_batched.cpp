@@ -20,10 +20,12 @@ namespace {
 
 constexpr std::size_t batch = importanceBatch;
 
-// Samples of a chunk: as many as fit a few MiB of spins, in whole batches.
-std::size_t chunkSamples(std::size_t n, std::int32_t nsamples)
+// Samples of a chunk: as many as fit a MiB of spins per worker, in whole
+// batches.  A chunk costs its three barriers whatever its size, so a larger
+// team takes larger chunks.
+std::size_t chunkSamples(std::size_t n, std::int32_t nsamples, int workers)
 {
-    const std::size_t budget = (std::size_t{1} << 20) / sizeof(double);
+    const std::size_t budget = static_cast<std::size_t>(workers) * ((std::size_t{1} << 20) / sizeof(double));
     std::size_t samples = std::max<std::size_t>(budget / std::max<std::size_t>(n, 1) / batch, 1) * batch;
     samples = std::min<std::size_t>(samples, 8192);
     const std::size_t needed = (static_cast<std::size_t>(std::max(nsamples, 0)) + batch - 1) / batch * batch;
@@ -260,8 +262,12 @@ BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const Isi
 {
     const std::size_t n = static_cast<std::size_t>(model.n);
     const double work = static_cast<double>(nsamples) * model.n * model.n;
-    const int threads = callWorkers(run, work, importanceWorkPerThread);
-    const std::size_t samples = run.splitEveryCall ? 2 * batch : chunkSamples(n, nsamples);
+    int threads = callWorkers(run, work, importanceWorkPerThread);
+    const std::size_t samples = run.splitEveryCall ? 2 * batch : chunkSamples(n, nsamples, threads);
+    // Every worker must also get enough of each chunk to outweigh the
+    // chunk's barriers.
+    threads = std::min(threads, callWorkers(run, static_cast<double>(samples) * model.n * model.n,
+                                            importanceChunkWorkPerThread));
     double* raw = static_cast<double*>(std::malloc(scratchDoubles(n, samples, threads) * sizeof(double)));
     if (!raw)
         return BatchedOutcome::noScratch;

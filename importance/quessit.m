@@ -66,8 +66,9 @@ function varargout = quessit(varargin)
 %   Limits
 %     Each sample costs about 2*n^2 operations.  Beyond its results a call
 %     needs n 32-bit integers of spins, and on the fast kernels a chunk of
-%     samples (at most about 1.3 MiB up to n = 8192; 16 samples, 160*n
-%     bytes, beyond) and 24*n + 16 doubles per thread.  When the
+%     samples (at most about 1.3 MiB per thread of the call and 8192
+%     samples up to n = 8192; 16 samples, 160*n bytes, beyond) and
+%     24*n + 16 doubles per thread.  When the
 %     weights leave the range of doubles (strong couplings, a proposal far
 %     from the model, large n), the same samples are weighed in the log
 %     domain as well, in n^2 + n + 1 more doubles (7.6 MiB at n = 1000),
