@@ -120,6 +120,15 @@ bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
     return true;
 }
 
+// A row's name as one CSV field: its commas become semicolons.
+std::string csvField(const char* name)
+{
+    std::string field(name);
+    for (char& c : field)
+        c = c == ',' ? ';' : c;
+    return field;
+}
+
 struct Options {
     int repeats = 3;
     const char* only = "";             // rows whose name holds this text
@@ -234,7 +243,8 @@ int main(int argc, char** argv)
         for (std::size_t i = 1; i < sweep.size(); ++i) {
             std::printf("  %3s threads %9.4f s  %6.2fx  %s\n", sweep[i].name.c_str(), best[i], best[1] / best[i],
                         same[i] ? "same bits" : "DIFFERENT BITS");
-            std::fprintf(csv, "%s,%d,%.6f,%.4f\n", row.name, sweep[i].threads, best[i], best[1] / best[i]);
+            std::fprintf(csv, "%s,%d,%.6f,%.4f\n", csvField(row.name).c_str(), sweep[i].threads, best[i],
+                         best[1] / best[i]);
         }
     }
     std::fclose(csv);

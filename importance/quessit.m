@@ -56,7 +56,8 @@ function varargout = quessit(varargin)
 %     differently.  To reproduce a run:
 %       setenv('ISINGMEX_SEED', '42'); clear quessit brimmow
 %     and the calls that follow give the same bits in any process on any
-%     machine whose C library computes exp, log and tanh alike.  The seed
+%     machine (Linux, Windows or macOS: the samplers compute exp, log and
+%     tanh with functions of their own, not the C library's).  The seed
 %     is read once per load: CLEAR QUESSIT after changing it.
 %     A large call runs on the CPUs the process may use, at most
 %     ISINGMEX_THREADS of them when that variable is set (a positive
