@@ -129,21 +129,14 @@ function [n, ns] = pick (rows_, form, code)
   ns = ns(order);
 endfunction
 
-## form,n,code,ns_per_state rows.
+## form,n,code,ns_per_state rows.  The form may itself hold commas; the
+## last three fields are n, code and the time.
 function r = read_rows (file)
-  lines = data_lines (file);
-  r.form = cell (numel (lines), 1);
-  r.code = cell (numel (lines), 1);
-  r.n = zeros (numel (lines), 1);
-  r.ns = zeros (numel (lines), 1);
-  for i = 1:numel (lines)
-    f = strsplit (lines{i}, ",");
-    ## The form may itself hold no comma; the last three fields are n, code, ns.
-    r.form{i} = strjoin (f(1:end-3), ",");
-    r.n(i) = str2double (f{end-2});
-    r.code{i} = f{end-1};
-    r.ns(i) = str2double (f{end});
-  endfor
+  f = csv_fields (data_lines (file));
+  r.form = field_of (f, @(x) strjoin (x(1:end-3), ","));
+  r.n = field_of (f, @(x) str2double (x{end-2}));
+  r.code = field_of (f, @(x) x{end-1});
+  r.ns = field_of (f, @(x) str2double (x{end}));
 endfunction
 
 ## split_bench's case,n,seconds,ratio rows (up to the next header), as
@@ -154,33 +147,34 @@ function r = read_single_rows (file)
   if (! isempty (last))
     lines = lines(1:last-1);
   endif
-  r.form = repmat ({"single"}, numel (lines), 1);
-  r.code = cell (numel (lines), 1);
-  r.n = zeros (numel (lines), 1);
-  r.ns = zeros (numel (lines), 1);
-  for i = 1:numel (lines)
-    f = strsplit (lines{i}, ",");
-    r.code{i} = f{1};
-    r.n(i) = str2double (f{2});
-    r.ns(i) = str2double (f{3}) * 1e9 / 2^r.n(i);
-  endfor
+  f = csv_fields (lines);
+  r.form = repmat ({"single"}, numel (f), 1);
+  r.code = field_of (f, @(x) x{1});
+  r.n = field_of (f, @(x) str2double (x{2}));
+  r.ns = field_of (f, @(x) str2double (x{3})) * 1e9 ./ 2 .^ r.n;
 endfunction
 
 ## call,threads,seconds,speedup rows.
 function s = read_speedups (file)
-  lines = data_lines (file);
-  s.call = cell (numel (lines), 1);
-  s.threads = zeros (numel (lines), 1);
-  s.speedup = zeros (numel (lines), 1);
-  for i = 1:numel (lines)
-    f = strsplit (lines{i}, ",");
-    s.call{i} = f{1};
-    s.threads(i) = str2double (f{2});
-    s.speedup(i) = str2double (f{4});
-  endfor
+  f = csv_fields (data_lines (file));
+  s.call = field_of (f, @(x) x{1});
+  s.threads = field_of (f, @(x) str2double (x{2}));
+  s.speedup = field_of (f, @(x) str2double (x{4}));
 endfunction
 
 ## The lines of a CSV file after its header.
 function lines = data_lines (file)
   lines = strsplit (strtrim (fileread (file)), "\n")(2:end);
+endfunction
+
+function f = csv_fields (lines)
+  f = cellfun (@(line) strsplit (line, ","), lines(:), "uniformoutput", false);
+endfunction
+
+## One column of the rows' fields: numbers as a vector, text as a cell.
+function column = field_of (f, get)
+  column = cellfun (get, f, "uniformoutput", false);
+  if (! isempty (column) && isnumeric (column{1}))
+    column = cell2mat (column);
+  endif
 endfunction
