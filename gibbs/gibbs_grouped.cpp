@@ -64,6 +64,13 @@ std::size_t workerBytes(std::size_t n, std::size_t lanes)
 
 }  // namespace
 
+int gibbsTeamSize(const IsingModel& model, std::int32_t nsamples, std::int32_t nsweeps, const SamplerRun& run)
+{
+    const double sweeps = nsweeps > 0 ? nsweeps : 0;
+    const double work = static_cast<double>(nsamples) * (sweeps + 1) * model.n * model.n;
+    return callWorkers(run, work, gibbsWorkPerThread);
+}
+
 const GibbsKernel* gibbsKernelFor(const GibbsKernelSet& set, std::int32_t nsamples, int workers)
 {
     const GibbsKernel* narrowest = nullptr;
@@ -85,9 +92,7 @@ GroupedOutcome gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& m
     const std::size_t n = static_cast<std::size_t>(model.n);
     const std::size_t lanes = static_cast<std::size_t>(kernel.lanes);
     const std::int32_t groups = nsamples > 0 ? (nsamples - 1) / kernel.lanes + 1 : 0;
-    const double sweeps = nsweeps > 0 ? nsweeps : 0;
-    const double work = static_cast<double>(nsamples) * (sweeps + 1) * model.n * model.n;
-    int threads = callWorkers(run, work, gibbsWorkPerThread);
+    int threads = gibbsTeamSize(model, nsamples, nsweeps, run);
     threads = groups < threads ? (groups > 1 ? groups : 1) : threads;
 
     const std::size_t perWorker = workerBytes(n, lanes);

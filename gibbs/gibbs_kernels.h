@@ -57,6 +57,10 @@ const GibbsKernelSet* gibbsKernelsAvx2();
 // The set for `target` if this build has it and the CPU runs it.
 const GibbsKernelSet* gibbsKernelsFor(SimdTarget target);
 
+// The workers a call takes, from its work: each must get at least
+// gibbsWorkPerThread, at most run.threads.
+int gibbsTeamSize(const IsingModel& model, std::int32_t nsamples, std::int32_t nsweeps, const SamplerRun& run);
+
 // The kernel of `set` for nsamples chains on up to `workers` threads: the
 // widest that still gives every worker a few groups (fewer lanes waste
 // less on padding and balance the threads better), else the narrowest.

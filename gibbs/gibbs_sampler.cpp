@@ -69,7 +69,7 @@ bool gibbsSampleOn(SimdTarget target, const IsingModel& model, const double* P1,
                    std::int32_t nsweeps, const SamplerRun& run, std::int32_t* spins, const MomentSums& moments)
 {
     const GibbsKernelSet* set = gibbsKernelsFor(target);
-    const GibbsKernel* kernel = set ? gibbsKernelFor(*set, nsamples, run.threads) : nullptr;
+    const GibbsKernel* kernel = set ? gibbsKernelFor(*set, nsamples, gibbsTeamSize(model, nsamples, nsweeps, run)) : nullptr;
     if (kernel) {
         const GroupedOutcome outcome = gibbsSampleGrouped(*kernel, model, P1, nsamples, nsweeps, run, moments);
         if (outcome != GroupedOutcome::noScratch)
