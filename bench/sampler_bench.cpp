@@ -9,7 +9,10 @@
 //
 // Rows: quessit at n = 100 with 10^4 samples and n = 500 with 10^3 (weights
 // in the trusted range, and once more with every weight out of it: the
-// log-domain rescue), brimmow at n = 100 with 1000 chains of 100 sweeps.
+// log-domain rescue), brimmow at n = 100 with 1000 chains of 100 sweeps;
+// then calls of about a millisecond: quessit at n = 100 with 2000 samples,
+// brimmow at n = 100 with 64 chains of 10 sweeps and at n = 20 with 200 of
+// 20.
 // Every time is the best of K runs (default 3), the runs interleaved so
 // that a slow spell of the machine hits them alike.  --only keeps the rows
 // whose name holds TEXT; --threads-csv also times the widest kernel on 1,
@@ -208,6 +211,10 @@ int main(int argc, char** argv)
         {"quessit n=500, 10^3 samples", benchModel(500, tiny, false), 1000, -1},
         {"quessit n=500, 10^3 samples, rescue", benchModel(500, 1.0 / std::sqrt(500.0), false), 1000, -1},
         {"brimmow n=100, 1000 chains x 100 sweeps", benchModel(100, 1.0 / std::sqrt(100.0), true), 1000, 100},
+        // Calls of about a millisecond, where more threads must not lose.
+        {"quessit n=100, 2000 samples", benchModel(100, 1.0 / std::sqrt(100.0), false), 2000, -1},
+        {"brimmow n=100, 64 chains x 10 sweeps", benchModel(100, 1.0 / std::sqrt(100.0), true), 64, 10},
+        {"brimmow n=20, 200 chains x 20 sweeps", benchModel(20, 1.0 / std::sqrt(20.0), true), 200, 20},
     };
 
     const int cpus = usableCpuCount();
