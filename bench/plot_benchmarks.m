@@ -11,7 +11,8 @@
 ##  - isingexact on every CPU against its product floor, the dgemm of the
 ##    product's shape (from split_bench: its sweep and its single rows);
 ##  - the samplers' speed-up over one thread against the thread count
-##    (from sampler_bench --threads-csv), next to the ideal.
+##    (from sampler_bench --threads-csv), next to the ideal: the large
+##    calls, and beside them the calls of a few milliseconds.
 ## The last three arguments may be omitted (their panels stay empty).
 ## Headless: gnuplot draws into the PNG file.
 function plot_benchmarks (cppcsv, octavecsv, threadcsv, pngfile, splitsweepcsv, splitcsv, samplercsv)
@@ -52,9 +53,14 @@ function plot_benchmarks (cppcsv, octavecsv, threadcsv, pngfile, splitsweepcsv, 
                      "isingexact on every CPU (BLAS)");
   endif
 
-  panel (5);
   if (nargin > 6)
-    speedup_panel (read_speedups (samplercsv));
+    ## Calls whose one-thread time is under 10 ms get a panel of their own.
+    s = read_speedups (samplercsv);
+    small = ismember (s.call, s.call(s.threads == 1 & s.seconds < 0.01));
+    panel (5);
+    speedup_panel (subset (s, ! small), "the samplers' widest kernel by thread count");
+    panel (6);
+    speedup_panel (subset (s, small), "calls of a few milliseconds");
   endif
 
   print (h, pngfile, "-dpng", "-r100");
@@ -95,7 +101,7 @@ function per_state_panel (series, heading)
   grid on;
 endfunction
 
-function speedup_panel (s)
+function speedup_panel (s, heading)
   calls = unique (s.call, "stable");
   styles = {"-o", "-s", "-^", "-d", "-x"};
   hold on;
@@ -107,9 +113,12 @@ function speedup_panel (s)
   top = max (s.threads);
   plot ([1 top], [1 top], "k--", "displayname", "ideal: the thread count");
   hold off;
+  ## The ideal is cut where the measured curves end, so that they keep the
+  ## panel's height.
+  ylim ([0 max(2, 1.25 * max (s.speedup))]);
   xlabel ("threads");
   ylabel ("speed-up over one thread");
-  title ("the samplers' widest kernel by thread count");
+  title (heading);
   outside_legend ();
   grid on;
 endfunction
@@ -159,7 +168,12 @@ function s = read_speedups (file)
   f = csv_fields (data_lines (file));
   s.call = field_of (f, @(x) x{1});
   s.threads = field_of (f, @(x) str2double (x{2}));
+  s.seconds = field_of (f, @(x) str2double (x{3}));
   s.speedup = field_of (f, @(x) str2double (x{4}));
+endfunction
+
+function t = subset (s, keep)
+  t = structfun (@(column) column(keep), s, "uniformoutput", false);
 endfunction
 
 ## The lines of a CSV file after its header.
