@@ -348,12 +348,13 @@ TEST_P(SamplerModule, TheEnvironmentsBadValuesEndTheCallWithTheirMessages)
         const Outcome o = call(module, 2, a.handles());
         EXPECT_TRUE(o.ended);
         EXPECT_EQ(o.message, ising::badSeedMessage);
-        EXPECT_EQ(o.console, "Setting seed inside MEX\n");
+        EXPECT_EQ(o.console, "");  // no seed was taken, so none is announced
         EXPECT_EQ(o.filledSlots, 0u);
-        setVariable("ISINGMEX_SEED", "12");
+        setVariable("ISINGMEX_SEED", " 12\t");  // white space around the digits is allowed
         const Outcome mended = call(module, 2, a.handles());
         EXPECT_FALSE(mended.ended) << mended.message;
-        EXPECT_EQ(mended.console, "");
+        EXPECT_EQ(mended.console, "Setting seed inside MEX\n");
+        EXPECT_EQ(call(module, 2, a.handles()).console, "");
     }
     setVariable("ISINGMEX_SEED", nullptr);
     setVariable("ISINGMEX_THREADS", "none");

@@ -73,9 +73,9 @@
 %!  clear quessit brimmow
 %!endfunction
 
-## A bad seed ends the call with its message, after the seeding line and
-## before any argument is looked at; once it is mended the next call seeds
-## without announcing itself again.
+## A bad seed ends the call with its message, before any argument is
+## looked at and without the seeding line, which comes once a seed is
+## taken: once it is mended, on the next call, and then no more.
 %!test
 %! warning ("off", "isingmex:quessit:fewEffectiveSamples", "local");   # one sample is few
 %! unwind_protect
@@ -91,12 +91,15 @@
 %!       end_try_catch
 %!       assert (isempty (out));
 %!     endfor
-%!     setenv ("ISINGMEX_SEED", "18446744073709551615");
+%!     setenv ("ISINGMEX_SEED", " 18446744073709551615\n");   # white space around it is allowed
+%!     assert (evalc ("[a, c] = run_sampler (name{1}, 0, 0, 1, 0.5);"), "Setting seed inside MEX\n");
 %!     assert (evalc ("[a, c] = run_sampler (name{1}, 0, 0, 1, 0.5);"), "");
 %!   endfor
-%!   ## The line itself, once, even when the first call fails on its seed.
+%!   ## Not even on the first call of a load, when that fails on its seed.
 %!   setenv ("ISINGMEX_SEED", "bad");
 %!   clear quessit
+%!   assert (evalc ("try, quessit (); catch, end"), "");
+%!   setenv ("ISINGMEX_SEED", "7");
 %!   assert (evalc ("try, quessit (); catch, end"), "Setting seed inside MEX\n");
 %!   assert (evalc ("try, quessit (); catch, end"), "");
 %! unwind_protect_cleanup
