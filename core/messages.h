@@ -86,7 +86,7 @@ constexpr ListedMessage p1OutOfRange = {
     "p1OutOfRange",
     "P1 has an entry outside [0, 1] or NaN: a spin of P1 >= 1 is always drawn as +1 and one of P1 <= 0 or NaN as "
     "-1, so the estimates are those of the model with these spins held fixed (every result is NaN where P1 is "
-    "NaN)"};
+    "NaN or infinite)"};
 constexpr ListedMessage wNotSymmetric = {
     "wNotSymmetric",
     "W is not symmetric with a zero diagonal: the chains do not sample p(s); spin k takes its field from column k "

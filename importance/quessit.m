@@ -26,7 +26,8 @@ function varargout = quessit(varargin)
 %               entry that is NaN or outside [0, 1] draws its spin as +1
 %               (P1(j) >= 1) or -1 (P1(j) <= 0, NaN) every time, so the
 %               estimates are the model's derivatives given those spins
-%               (NaN throughout where P1(j) is NaN), and the call warns so,
+%               (NaN throughout where P1(j) is NaN or infinite, a factor
+%               of q no weight survives), and the call warns so,
 %               with the identifier isingmex:quessit:p1OutOfRange.
 %
 %   Outputs
@@ -110,7 +111,7 @@ function varargout = quessit(varargin)
 %                          of P1 >= 1 is always drawn as +1 and one of
 %                          P1 <= 0 or NaN as -1, so the estimates are those
 %                          of the model with these spins held fixed (every
-%                          result is NaN where P1 is NaN)
+%                          result is NaN where P1 is NaN or infinite)
 %     fewEffectiveSamples  the weights make %.3g effective samples of %d:
 %                          the estimates are unreliable; use a proposal P1
 %                          closer to the model, or brimmow
