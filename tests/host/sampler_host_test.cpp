@@ -324,7 +324,8 @@ TEST_P(SamplerModule, EachSpinIsItsStreamsDrawByTheRuleUBelowP)
     const bool exactSigns = sampler().argumentCount == 5;  // quessit: only where q > 0
     std::vector<double> probabilities = {0.5, 0.25, 0.999, 1e-300, -0.0, 1.0};
     if (exactSigns)
-        probabilities.insert(probabilities.end(), {0.0, -0.5, 1.5, nan});
+        probabilities.insert(probabilities.end(), {0.0, -0.5, 1.5, nan, std::numeric_limits<double>::infinity(),
+                                                   -std::numeric_limits<double>::infinity()});
     std::uint32_t callNumber = 0;
     for (double p : probabilities) {
         SCOPED_TRACE(p);
