@@ -79,7 +79,21 @@ constexpr ListedMessage fewEffectiveSamples = {
     "the weights make %.3g effective samples of %d: the estimates are unreliable; use a proposal P1 closer to "
     "the model, or brimmow"};
 
-constexpr ListedMessage warningMessages[] = {nsamplesNotACount, nsweepsNotACount, fewEffectiveSamples};
+// Arguments the samplers take as given although they describe no proposal
+// or no Gibbs sampler of p(s); the results are those the documented rules
+// give.
+constexpr ListedMessage p1OutOfRange = {
+    "p1OutOfRange",
+    "P1 has an entry outside [0, 1] or NaN: a spin of P1 >= 1 is always drawn as +1 and one of P1 <= 0 or NaN as "
+    "-1, so the estimates are those of the model with these spins held fixed (every result is NaN where P1 is "
+    "NaN or infinite)"};
+constexpr ListedMessage wNotSymmetric = {
+    "wNotSymmetric",
+    "W is not symmetric with a zero diagonal: the chains do not sample p(s); spin k takes its field from column k "
+    "of W, its diagonal entry included"};
+
+constexpr ListedMessage warningMessages[] = {nsamplesNotACount, nsweepsNotACount, fewEffectiveSamples,
+                                             p1OutOfRange, wNotSymmetric};
 
 // A plain format that shows a text as it is: a listed text is never read
 // as a format of its own.

@@ -4,6 +4,7 @@
 #include "gibbs_sampler.h"
 #include "ising_model.h"
 #include "mex_gateway.h"
+#include "model_checks.h"
 #include "sample_count.h"
 
 #include <cstdint>
@@ -35,9 +36,16 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const MomentSums moments = createSamplerResults(plhs, n);
     CallControl control(&hostInterruptPending);
     const SamplerRun run{nextCallStreams(session, SamplerModule::brimmow), threads, &control};
-    if (!gibbsSample({n, in.W, in.b}, in.P1, nsamples, nsweeps, run, spins.get(), moments))
+    const IsingModel model{n, in.W, in.b};
+    // A model with a NaN or infinite entry has no p(s): no chain runs.
+    const bool finite = modelIsFinite(model);
+    if (!finite)
+        fillWithNaN(moments);
+    else if (!gibbsSample(model, in.P1, nsamples, nsweeps, run, spins.get(), moments))
         endInterruptedReleasing(spins, plhs, SAMPLER_RESULTS);
     spins.release();
+    if (finite && !isSymmetricWithZeroDiagonal(model))
+        warn(wNotSymmetric);
     warnIfNotACount(in.nsamples, nsamplesNotACount);
     warnIfNotACount(sweeps, nsweepsNotACount);
 }

@@ -4,8 +4,10 @@
 #include "importance_sampler.h"
 #include "ising_model.h"
 #include "mex_gateway.h"
+#include "model_checks.h"
 #include "sample_count.h"
 
+#include <cstddef>
 #include <cstdint>
 
 using namespace ising;
@@ -33,11 +35,18 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const MomentSums moments = createSamplerResults(plhs, n);
     CallControl control(&hostInterruptPending);
     const SamplerRun run{nextCallStreams(session, SamplerModule::quessit), threads, &control};
+    const IsingModel model{n, in.W, in.b};
+    // A model with a NaN or infinite entry has no p(s): nothing is drawn.
+    const bool finite = modelIsFinite(model);
     double effectiveSamples = 0.0;
-    if (!importanceSample({n, in.W, in.b}, in.P1, nsamples, run, spins.get(), moments, &effectiveSamples))
+    if (!finite)
+        fillWithNaN(moments);
+    else if (!importanceSample(model, in.P1, nsamples, run, spins.get(), moments, &effectiveSamples))
         endInterruptedReleasing(spins, plhs, SAMPLER_RESULTS);
     spins.release();
     warnIfNotACount(in.nsamples, nsamplesNotACount);
-    if (nsamples > 0 && effectiveSamples < fewestUsefulEffectiveSamples(nsamples))
+    if (leavesUnitInterval(in.P1, static_cast<std::size_t>(n)))
+        warn(p1OutOfRange);
+    if (finite && nsamples > 0 && effectiveSamples < fewestUsefulEffectiveSamples(nsamples))
         warnWithFigures(fewEffectiveSamples, effectiveSamples, static_cast<int>(nsamples));
 }

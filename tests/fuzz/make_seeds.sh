@@ -31,3 +31,16 @@ bytes 3 0 0 2 3   0 3 3 116 124 108 124 116 124 108 124 116   0 3 1 120 108 116 
 bytes 3 1 0 2 3   0 2 2 116 24 24 116   0 2 1 24 116         > isingexact_strong
 bytes 3 0 0 4 1   0 3 3 116 124 108 124 116 124 108 124 116   0 3 1 120 108 116   16   0 1 2 124 132 > isingexact_slice
 bytes 3 1 0 4 1   0 2 2 116 124 124 116   0 2 1 120 108   16   0 1 2 132 124 > isingexact_slice_out_of_range
+# Model inputs (see model_fuzz.cpp): 128 + module, n, nsamples, nsweeps,
+# seed, then W, b and P1 one byte an entry.  Model bytes: 80 + 16v is the
+# moderate value v (80 = 0, 88 = 0.5, 96 = 1, 64 = -1); 160 NaN, 162 Inf,
+# 163 -Inf, 167 1e8, 177 1e30, 183 1e300.  P1 bytes: 4 = 0.5, 8 = 1,
+# 200 NaN, 202 1.5.
+bytes 128 3 0 0 0   80 96 64 160 80 88 64 88 80   88 64 96   4 4 4 > model_vorlane_nan
+bytes 131 2 0 0 0   80 177 177 80   84 78   4 4                    > model_isingexact_tied_1e30
+bytes 131 4 0 0 0   80 96 64 88 96 80 72 100 64 72 80 90 88 100 90 80   84 78 96 60   4 4 4 4 > model_isingexact_moderate
+bytes 129 3 20 0 5   80 96 64 96 80 88 64 88 80   88 162 96   4 4 4 > model_quessit_inf_field
+bytes 129 3 40 0 7   80 96 64 96 80 88 64 88 80   88 64 96   202 4 8 > model_quessit_p1_out
+bytes 130 3 30 4 9   80 183 64 96 80 88 64 88 96   88 64 167   4 4 200 > model_brimmow_asymmetric_huge
+bytes 130 12 47 8 11 $(for i in $(seq 144); do echo $((72 + i % 17)); done) $(seq 70 81) $(for i in $(seq 12); do echo $((i % 9)); done) > model_brimmow_kernels
+bytes 129 12 47 0 13 $(for i in $(seq 144); do echo $((72 + i % 17)); done) $(seq 70 81) $(for i in $(seq 12); do echo $((1 + i % 7)); done) > model_quessit_kernels

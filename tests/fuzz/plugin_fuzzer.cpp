@@ -7,8 +7,13 @@
 // module's messages, under the identifier core/messages.h lists for it, with
 // no slot filled and no warning, or fill exactly its result slots with arrays
 // of the right shapes and warn once for each count argument that is no count
-// (the samplers), and quessit of an estimate that rests on few samples;
+// (the samplers), for a P1 outside [0, 1] (quessit) or a W that is not
+// symmetric with a zero diagonal (brimmow), and quessit of an estimate that
+// rests on few samples;
 // nothing past the slots is written and nothing is left behind.
+//
+// An input whose first byte has its top bit set is a valid call on a model
+// of special and huge values instead (model_fuzz.h).
 //
 // Input bytes, read front to back (zeros once they run out): module, end
 // mode, environment, nrhs, nlhs, then per argument a kind, rows, columns
@@ -21,6 +26,7 @@
 #include "host_support.h"
 #include "messages.h"
 #include "mex.h"
+#include "model_fuzz.h"
 
 #include <csignal>
 
@@ -158,13 +164,22 @@ bool inRange(const mxArray* a)
 // none unless it is in range.
 double repetitions(const mxArray* a) { return inRange(a) ? std::trunc(mxGetScalar(a)) : 0; }
 
-// The warnings a sampler's successful call must give, in order.
+// The warnings a sampler's successful call must give, in the order of its
+// arguments.
 std::vector<std::string> expectedWarnings(const Module& m, const Arguments& a)
 {
     std::vector<std::string> ids;
+    const bool gibbs = a.owned.size() == 5;
+    const std::size_t n = mxGetM(a.owned[0].get());
+    const double* W = mxGetPr(a.owned[0].get());
+    if (gibbs && modelfuzz::modelIsFinite(W, mxGetPr(a.owned[1].get()), n) &&
+        !modelfuzz::isSymmetricWithZeroDiagonal(W, n))
+        ids.push_back(ising::MessageIdentifier(m.name, ising::wNotSymmetric.mnemonic).text());
     if (!inRange(a.owned[2].get()))
         ids.push_back(ising::MessageIdentifier(m.name, ising::nsamplesNotACount.mnemonic).text());
-    if (a.owned.size() == 5 && !inRange(a.owned[4].get()))
+    if (!gibbs && !modelfuzz::probabilitiesInUnitInterval(mxGetPr(a.owned[3].get()), n))
+        ids.push_back(ising::MessageIdentifier(m.name, ising::p1OutOfRange.mnemonic).text());
+    if (gibbs && !inRange(a.owned[4].get()))
         ids.push_back(ising::MessageIdentifier(m.name, ising::nsweepsNotACount.mnemonic).text());
     return ids;
 }
@@ -249,6 +264,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    if (modelfuzz::isModelInput(data, size)) {
+        modelfuzz::runModelInput(data, size);
+        return 0;
+    }
     Reader in(data, size);
     Module& m = modules()[in.byte() % modules().size()];
     mexhost_setEndMode(in.byte() & 1u ? MEXHOST_END_BY_LONGJMP : MEXHOST_END_BY_EXCEPTION);

@@ -70,10 +70,14 @@
 %!     "nsweeps is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions"
 %! };
 %! ## plug-in, call, mnemonic, warning after "NAME: " as a format of the
-%! ## call's figures
+%! ## call's figures (or with none)
 %! figured = {
 %!   "quessit", "[DW, Db] = quessit (W, b, 2000, 0.5 * ones (60, 1));", "fewEffectiveSamples", ...
 %!     "the weights make %.3g effective samples of %d: the estimates are unreliable; use a proposal P1 closer to the model, or brimmow"
+%!   "quessit", "[DW, Db] = quessit ([0 1; 1 0], [0; 0], 1000, [1.5 0.5]);", "p1OutOfRange", ...
+%!     "P1 has an entry outside [0, 1] or NaN: a spin of P1 >= 1 is always drawn as +1 and one of P1 <= 0 or NaN as -1, so the estimates are those of the model with these spins held fixed (every result is NaN where P1 is NaN or infinite)"
+%!   "brimmow", "[DW, Db] = brimmow (2 * eye (2), [0.5; 0.5], 1000, [0.5 0.5], 3);", "wNotSymmetric", ...
+%!     "W is not symmetric with a zero diagonal: the chains do not sample p(s); spin k takes its field from column k of W, its diagonal entry included"
 %! };
 %! ## What no call from Octave can make: the host tests show the first, and
 %! ## Octave ends an interrupted call its own way.
