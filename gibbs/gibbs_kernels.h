@@ -27,6 +27,8 @@ struct GibbsKernel {
     std::int32_t lanes;  // chains run side by side (4 to 32, a multiple of 4); 0 marks an absent kernel
     // Runs chains firstChain .. firstChain + lanes - 1 of nsweeps sweeps,
     // each from its initial draw: spin j +1 when its draw is below P1[j].
+    // A null P1 continues the chains from laneSpins as given instead (the
+    // stream's first n draws, those of an initial draw, go unused).
     // Leaves spin l of chain c in laneSpins[l * lanes + c] as +-1.0.  Only
     // chains 0 .. active-1 of the group call tanh; the others are padding.
     // `words` is scratch of n * lanes draws.  Returns false, leaving the
