@@ -8,6 +8,7 @@
 #include "gibbs_states.h"
 #include "ising_model.h"
 #include "mex_gateway.h"
+#include "sample_options.h"
 
 #include <cmath>
 #include <cstddef>
@@ -66,11 +67,11 @@ double requestedSamples(const mxArray* a)
 
 Method methodNamed(const mxArray* value)
 {
-    if (optionNameIs(value, "exact"))
+    if (optionNameIs(value, sampleoption::exact))
         return Method::exact;
-    if (optionNameIs(value, "gibbs"))
+    if (optionNameIs(value, sampleoption::gibbs))
         return Method::gibbs;
-    if (optionNameIs(value, "auto"))
+    if (optionNameIs(value, sampleoption::automatic))
         return Method::automatic;
     fail("Method must be 'exact', 'gibbs' or 'auto'");
 }
@@ -82,24 +83,26 @@ bool isStartClass(const mxArray* a)
 
 void readOption(const mxArray* name, const mxArray* value, Options& o)
 {
-    if (optionNameIs(name, "method")) {
+    if (optionNameIs(name, sampleoption::method)) {
         o.method = methodNamed(value);
-    } else if (optionNameIs(name, "sweeps")) {
-        o.sweeps = static_cast<std::int32_t>(wholeNumber(value, largestCount, "Sweeps must be a whole number from 0 to 2^31 - 1"));
-    } else if (optionNameIs(name, "start")) {
+    } else if (optionNameIs(name, sampleoption::sweeps)) {
+        const double sweeps = wholeNumber(value, largestCount, "Sweeps must be a whole number from 0 to 2^31 - 1");
+        o.sweeps = static_cast<std::int32_t>(sweeps);
+    } else if (optionNameIs(name, sampleoption::start)) {
         if (!isStartClass(value))
             fail("Start must be a real double or int8 matrix");
         o.start = value;
-    } else if (optionNameIs(name, "p1")) {
+    } else if (optionNameIs(name, sampleoption::p1)) {
         o.P1 = value;
         (void)realDoubleData(value, "Vector P1 must be a real double array");
-    } else if (optionNameIs(name, "seed")) {
-        o.seed = static_cast<std::uint64_t>(wholeNumber(value, largestSeed, "Seed must be a whole number from 0 to 2^53"));
+    } else if (optionNameIs(name, sampleoption::seed)) {
+        const double seed = wholeNumber(value, largestSeed, "Seed must be a whole number from 0 to 2^53");
+        o.seed = static_cast<std::uint64_t>(seed);
         o.seeded = true;
-    } else if (optionNameIs(name, "class")) {
-        if (optionNameIs(value, "double"))
+    } else if (optionNameIs(name, sampleoption::resultClass)) {
+        if (optionNameIs(value, sampleoption::doubles))
             o.asBytes = false;
-        else if (optionNameIs(value, "int8"))
+        else if (optionNameIs(value, sampleoption::bytes))
             o.asBytes = true;
         else
             fail("Class must be 'double' or 'int8'");

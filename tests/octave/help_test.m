@@ -14,7 +14,7 @@
 %!          {"[DW, Db] = BRIMMOW(W, b, nsamples, P1, nsweeps)", "Setting seed inside MEX"},
 %!          {"logZ = ISINGEXACT(W, b)", "[logZ, DW, Db] = ISINGEXACT(W, b)", "part = ISINGEXACT(W, b, 'Slice', [k m])", ...
 %!           "SLURM_ARRAY_TASK_ID", "parfor", "ISINGEXACT_MERGE"},
-%!          {"S = ISINGSAMPLE(W, b, nsamples)", "S = ISINGSAMPLE(W, b, nsamples, Name, Value, ...)",
+%!          {"S = ISINGSAMPLE(W, b, nsamples)", "S = ISINGSAMPLE(W, b, nsamples, Name, Value, ...)", ...
 %!           "'Method'", "'Sweeps'", "'Start'", "'P1'", "'Seed'", "'Class'", "Setting seed inside MEX"}};
 
 %!test

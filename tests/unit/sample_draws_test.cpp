@@ -59,7 +59,10 @@ std::vector<int> threadCounts()
     return counts;
 }
 
-ising::CallStreams streamsOf(unsigned seed) { return {0x2545f4914f6cdd1du * (seed + 1u), ising::SamplerModule::isingsample, seed}; }
+ising::CallStreams streamsOf(unsigned seed)
+{
+    return {0x2545f4914f6cdd1du * (seed + 1u), ising::SamplerModule::isingsample, seed};
+}
 
 // Rows of +-1 from a generator, as the states chains start from.
 std::vector<double> randomStates(std::size_t rows, int n, unsigned seed)
