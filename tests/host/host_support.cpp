@@ -2,6 +2,8 @@
 
 #include "mex.h"
 
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #if defined(_WIN32)
@@ -142,6 +144,18 @@ MakeArray ofKind(int cls, std::size_t rows, std::size_t columns)
     return [=] { return ofClass(cls, rows, columns); };
 }
 MakeArray value(double v) { return [v] { return scalar(v); }; }
+MakeArray text(const char* s)
+{
+    return [s] {
+        const std::size_t length = std::strlen(s);
+        Array a(mexhost_createArray(MEXHOST_CHAR, 1, length, 0));
+        auto* chars = static_cast<std::uint16_t*>(mexhost_realData(a.get()));
+        for (std::size_t i = 0; i < length; ++i)
+            chars[i] = static_cast<unsigned char>(s[i]);
+        return a;
+    };
+}
+
 MakeArray complexOf(std::size_t rows, std::size_t columns)
 {
     return [=] { return complexDoubles(rows, columns); };

@@ -75,6 +75,8 @@ MakeArray ofKind(int cls, std::size_t rows, std::size_t columns);
 MakeArray value(double v);
 MakeArray complexOf(std::size_t rows, std::size_t columns);
 MakeArray sparseOf(std::size_t rows, std::size_t columns);
+// A character row holding `s` (an option name or value).
+MakeArray text(const char* s);
 
 struct Warning {
     std::string id;
