@@ -64,6 +64,16 @@ const GibbsKernelSet* gibbsKernelsFor(SimdTarget target);
 // less on padding and balance the threads better), else the narrowest.
 const GibbsKernel* gibbsKernelFor(const GibbsKernelSet& set, std::int32_t nsamples, int workers);
 
+// The groups of kernel.lanes chains a call of nsamples chains makes, and
+// the workers that share them: as many as the work pays for, at most one
+// per group.
+struct ChainGroups {
+    std::int32_t count;
+    int workers;
+};
+ChainGroups chainGroupsOf(const GibbsKernel& kernel, const IsingModel& model, std::int32_t nsamples,
+                          std::int32_t nsweeps, const SamplerRun& run);
+
 enum class GroupedOutcome { done, stopped, noScratch };
 
 // gibbsSample on `kernel`, groups of kernel.lanes chains on up to

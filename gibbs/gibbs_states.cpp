@@ -47,25 +47,20 @@ GroupedOutcome gibbsStatesGrouped(const GibbsKernel& kernel, const IsingModel& m
 {
     const std::size_t n = static_cast<std::size_t>(model.n);
     const std::size_t lanes = static_cast<std::size_t>(kernel.lanes);
-    const std::int32_t groups = nsamples > 0 ? (nsamples - 1) / kernel.lanes + 1 : 0;
-    const double sweeps = nsweeps > 0 ? nsweeps : 0;
-    const double work = static_cast<double>(nsamples) * (sweeps + 1) * model.n * model.n;
-    int threads = callWorkers(run, work, gibbsWorkPerThread);
-    threads = groups < threads ? (groups > 1 ? groups : 1) : threads;
-
+    const ChainGroups groups = chainGroupsOf(kernel, model, nsamples, nsweeps, run);
     const std::size_t perWorker = workerBytes(n, lanes);
-    char* raw = static_cast<char*>(std::malloc(perWorker * static_cast<std::size_t>(threads)));
+    char* raw = static_cast<char*>(std::malloc(perWorker * static_cast<std::size_t>(groups.workers)));
     if (!raw)
         return GroupedOutcome::noScratch;
 
     CallControl unstoppable;
     CallControl& control = run.control ? *run.control : unstoppable;
     std::atomic<std::int32_t> nextGroup{0};
-    runTeam(threads, control, [&](int worker, int) {
+    runTeam(groups.workers, control, [&](int worker, int) {
         char* mine = raw + perWorker * static_cast<std::size_t>(worker);
         double* laneSpins = reinterpret_cast<double*>(mine);
         std::uint32_t* words = reinterpret_cast<std::uint32_t*>(mine + n * lanes * sizeof(double));
-        for (std::int32_t group = nextGroup++; group < groups; group = nextGroup++) {
+        for (std::int32_t group = nextGroup++; group < groups.count; group = nextGroup++) {
             const std::int32_t first = group * kernel.lanes;
             const std::int32_t active = nsamples - first < kernel.lanes ? nsamples - first : kernel.lanes;
             const std::size_t firstRow = static_cast<std::size_t>(first);

@@ -9,19 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
-
-#if !defined(_WIN32)
-#include <pthread.h>
-#include <signal.h>
-#endif
 
 using namespace mexhost;
 
@@ -41,18 +34,6 @@ MakeArray int8Rows(std::size_t rows, std::size_t columns, std::int8_t v)
 MakeArray filled(std::size_t rows, std::size_t columns, double v)
 {
     return [=] { return doubles(rows, columns, std::vector<double>(rows * columns, v)); };
-}
-
-void setVariable(const char* name, const char* value)
-{
-#if defined(_WIN32)
-    _putenv_s(name, value ? value : "");
-#else
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
 }
 
 const char* const usage =
@@ -209,20 +190,8 @@ TEST(IsingsampleModule, AnInterruptEndsAHugeCallAndReleasesItsResult)
     Plugin module{"isingsample"};
     const Arguments made =
         make({square(16), column(16), value(20000), text("Sweeps"), value(2147483647.0), text("Method"), text("gibbs")});
-    struct sigaction raise = {}, before = {};
-    raise.sa_handler = [](int) { octave_signal_caught = 1; };
-    sigemptyset(&raise.sa_mask);
-    ASSERT_EQ(sigaction(SIGUSR2, &raise, &before), 0);
-    const pthread_t caller = pthread_self();
-    std::thread user([caller] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        pthread_kill(caller, SIGUSR2);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    const Outcome o = call(module, 1, made.handles());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    user.join();
-    sigaction(SIGUSR2, &before, nullptr);
+    double seconds = 0;
+    const Outcome o = callInterrupted(module, 1, made.handles(), 0.1, seconds);
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.message, "Interrupted");
     EXPECT_EQ(o.filledSlots, 0u);
