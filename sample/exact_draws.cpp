@@ -10,6 +10,8 @@ namespace ising {
 namespace {
 
 constexpr int unitBitCount = 53;
+// A guide entry whose draws all land in its state (states are below 2^31).
+constexpr std::uint32_t wholeEntry = 0x80000000u;
 constexpr double unitStep = 0x1p-53;
 
 // Draws are made and written a block at a time: the states of a block
@@ -96,13 +98,20 @@ void prepareExactDraws(std::int32_t n, double* sums, std::uint32_t* guide)
     }
     // The guide's thresholds are the targets of the smallest u of each
     // entry, in the same arithmetic: rounding is monotone, so no draw of
-    // entry m has a target below them.
+    // entry m has a target below them, nor above the next entry's.  An
+    // entry whose state's sum exceeds the next threshold holds every draw
+    // of it: it is marked, and such a draw reads no sum.
     std::size_t k = 0;
+    double threshold = targetOf(sums, count, 0);
     for (std::size_t m = 0; m < count; ++m) {
-        const double threshold = targetOf(sums, count, static_cast<std::uint64_t>(m) << (unitBitCount - n));
         while (k < count && sums[k] <= threshold)
             ++k;
-        guide[m] = static_cast<std::uint32_t>(k);
+        const double next = m + 1 < count
+                                ? targetOf(sums, count, static_cast<std::uint64_t>(m + 1) << (unitBitCount - n))
+                                : sums[count - 1];
+        const bool whole = k < count && sums[k] > next;
+        guide[m] = static_cast<std::uint32_t>(k) | (whole ? wholeEntry : 0u);
+        threshold = next;
     }
 }
 
@@ -110,7 +119,10 @@ std::uint32_t drawnState(std::int32_t n, const double* sums, const std::uint32_t
 {
     const std::size_t count = stateCount(n);
     const double target = targetOf(sums, count, unitBits);
-    std::size_t k = guide[unitBits >> (unitBitCount - n)];
+    const std::uint32_t entry = guide[unitBits >> (unitBitCount - n)];
+    if (entry & wholeEntry)
+        return entry & ~wholeEntry;
+    std::size_t k = entry;
     while (k < count && sums[k] <= target)
         ++k;
     return k < count ? static_cast<std::uint32_t>(k) : firstStateOfLastSum(sums, count);
