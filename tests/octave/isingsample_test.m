@@ -32,8 +32,14 @@
 %!error <^isingsample: Vector P1 is not the same dimension of W$> isingsample (eye (2), [1 1], 2, "P1", 1, "Method", "exact", "Start", ones (2))
 %!error <^isingsample: Method 'exact' draws independent states: it takes no 'Start'$> isingsample (eye (2), [1 1], 2, "Method", "exact", "Start", ones (2))
 %!error <^isingsample: Method 'exact' enumerates all 2\^n states: n must be at most 24$> isingsample (zeros (25), zeros (25, 1), 1, "Method", "Exact")
-%!error <^isingsample: Insufficient memory$> isingsample (zeros (1000), zeros (1000, 1), 2^31 - 1)
-%!error <^isingsample: Insufficient memory$> isingsample (zeros (1000), zeros (1000, 1), 2^31 - 1, "Class", "int8")
+
+## A result the system cannot give ends the call before any work (not
+## under the sanitizers, whose allocator ends the process on such a request).
+%!test
+%! if (! sanitized ())
+%!   fail ("isingsample (zeros (1000), zeros (1000, 1), 2^31 - 1)", "^isingsample: Insufficient memory$");
+%!   fail ("isingsample (zeros (1000), zeros (1000, 1), 2^31 - 1, 'Class', 'int8')", "^isingsample: Insufficient memory$");
+%! endif
 
 ## Exact draws against vorlane's table at n = 10: a chi-square test over
 ## the 1024 states (a wrong state order, a reversed spin or an off-by-one

@@ -89,7 +89,6 @@
 %!     "Method 'exact' draws independent states: it takes no 'Start'"
 %!   "isingsample", "isingsample (zeros (25), zeros (25, 1), 1, 'Method', 'exact')", "exactTooLarge", ...
 %!     "Method 'exact' enumerates all 2^n states: n must be at most 24"
-%!   "isingsample", "isingsample (zeros (1000), zeros (1000, 1), 2^31 - 1)", "outOfMemory", "Insufficient memory"
 %! };
 %! ## plug-in, call with the count N, mnemonic, warning after "NAME: "
 %! warns = {
