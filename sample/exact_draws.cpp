@@ -56,14 +56,35 @@ void writeBlock(const std::uint32_t* states, std::size_t count, std::size_t firs
     }
 }
 
+// Asks for the cache line of `p` ahead of its use.  The guide is read at
+// random: fetching a block's entries while the generator runs keeps many
+// misses in flight instead of one.
+inline void prefetch(const void* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 void drawRange(std::int32_t n, const CallStreams& streams, const ExactDrawScratch& scratch, std::size_t first,
                std::size_t count, const StateRows& out)
 {
-    std::uint32_t states[drawBlock];
+    std::uint64_t units[drawBlock];
     for (std::size_t i = 0; i < count; ++i) {
         const PhiloxWords words = streamBlock(streams, static_cast<std::uint32_t>(first + i), 0);
-        states[i] = drawnState(n, scratch.sums, scratch.guide, unitBitsFromWords(words.w[0], words.w[1]));
+        units[i] = unitBitsFromWords(words.w[0], words.w[1]);
+        prefetch(scratch.guide + (units[i] >> (unitBitCount - n)));
     }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t entry = scratch.guide[units[i] >> (unitBitCount - n)];
+        if (!(entry & wholeEntry))
+            prefetch(scratch.sums + entry);
+    }
+    std::uint32_t states[drawBlock];
+    for (std::size_t i = 0; i < count; ++i)
+        states[i] = drawnState(n, scratch.sums, scratch.guide, units[i]);
     if (out.doubles)
         writeBlock(states, count, first, n, out.rows, out.doubles);
     else
