@@ -167,6 +167,8 @@ std::uint32_t drawnStatePlain(std::int32_t n, const double* sums, std::uint64_t 
 bool exactDraws(const IsingModel& model, std::int32_t nsamples, const SamplerRun& run, std::int32_t* spins,
                 const ExactDrawScratch& scratch, const StateRows& out)
 {
+    if (nsamples <= 0)
+        return true;
     CallControl unstoppable;
     CallControl& control = run.control ? *run.control : unstoppable;
     exactLogPartition(model, spins, scratch.sums, nullptr, {run.threads, &control});

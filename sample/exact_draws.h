@@ -7,8 +7,9 @@
 // Draw i comes from stream i (see sampler_stream.h): its first two words
 // make u, uniform on [0, 1) on a grid of 2^-53, and the state is the first
 // k whose running sum exceeds u times the last sum.  A guide of one entry
-// per 2^-n of u says where each search starts, so a draw reads one or two
-// sums; it finds what a plain binary search finds, bit for bit.
+// per 2^-n of u says where each search starts (and that it ends there when
+// the entry lies inside one state), so a draw reads a few sums at most; it
+// finds what a plain binary search finds.
 #ifndef ISING_SAMPLE_EXACT_DRAWS_H
 #define ISING_SAMPLE_EXACT_DRAWS_H
 
