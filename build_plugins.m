@@ -1,7 +1,7 @@
 function outdir = build_plugins(outdir)
 %BUILD_PLUGINS Compile the isingmex plug-ins with this host's own mex command.
 %
-%   BUILD_PLUGINS compiles vorlane, quessit, brimmow and isingexact into the folder
+%   BUILD_PLUGINS compiles vorlane, quessit, brimmow, isingexact and isingsample into the folder
 %   build/mex of the source tree, copies their help files and Contents.m
 %   beside them and prints where they went.  It can be run from any
 %   working folder, in GNU Octave (through mkoctfile --mex) or in MATLAB
@@ -23,13 +23,16 @@ function outdir = build_plugins(outdir)
 %   isingexact is linked with the host's BLAS (Octave: the BLAS_LIBS of
 %   mkoctfile; MATLAB: -lmwblas).
 %
-%   See also VORLANE, QUESSIT, BRIMMOW, ISINGEXACT.
+%   See also VORLANE, QUESSIT, BRIMMOW, ISINGEXACT, ISINGSAMPLE.
 
 root = fileparts(mfilename('fullpath'));
 
 plugins = findPlugins(root);
 % Plug-ins whose products run in the host's BLAS.
 usesBlas = {'isingexact'};
+% Plug-ins that also compile the code of other plug-ins' folders (whose
+% kernels they run), without those folders' gateways.
+usesFolders = struct('isingsample', {{'gibbs', 'exact'}});
 contents = fullfile(root, 'core', 'Contents.m');
 exportMap = fullfile(root, 'core', 'mex_exports.map');
 
@@ -49,6 +52,13 @@ for i = 1:numel(plugins)
   name = plugins(i).name;
   sources = [sourcesIn(plugins(i).folder), sourcesIn(fullfile(root, 'core'))];
   includes = {['-I' plugins(i).folder], ['-I' fullfile(root, 'core')]};
+  if isfield(usesFolders, name)
+    for other = fullfile(root, usesFolders.(name))
+      library = sourcesIn(other{1});
+      sources = [sources, library(cellfun(@isempty, regexp(library, '_mex\.cpp$', 'once')))]; %#ok<AGROW>
+      includes{end + 1} = ['-I' other{1}]; %#ok<AGROW>
+    end
+  end
   clear(name);  % a loaded module must not be overwritten under the host
   blas = any(strcmp(name, usesBlas));
   if isOctave

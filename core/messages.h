@@ -61,6 +61,22 @@ constexpr ListedMessage errorMessages[] = {
     {"tableTooLarge", "Too many spins for the table: n must be at most 30"},
     {"outOfMemory", "Insufficient memory"},
     {"p1NotMatchingW", "Vector P1 is not the same dimension of W"},
+    // isingsample, in the order of its checks (its W, b and P1 checks,
+    // the spin buffer's and the interrupt are the shared rows).
+    {"argumentCount", "Usage: S = isingsample(W,b,nsamples); or S = isingsample(W,b,nsamples,Name,Value,...);"},
+    {"resultCount", "isingsample has one result: S = isingsample(W,b,nsamples,...);"},
+    {"nsamplesNotWhole", "nsamples must be a whole number from 0 to 2^31 - 1, or [] with 'Start'"},
+    {"unknownOption", "Unknown option: the options are 'Method', 'Sweeps', 'Start', 'P1', 'Seed' and 'Class'"},
+    {"badMethod", "Method must be 'exact', 'gibbs' or 'auto'"},
+    {"badSweeps", "Sweeps must be a whole number from 0 to 2^31 - 1"},
+    {"startNotSpinMatrix", "Start must be a real double or int8 matrix"},
+    {"badSeedOption", "Seed must be a whole number from 0 to 2^53"},
+    {"badClass", "Class must be 'double' or 'int8'"},
+    {"startNotMatchingW", "Start must have n columns, one state of W's n spins per row"},
+    {"startNotMatchingNsamples", "Start must have nsamples rows (at most 2^31 - 1)"},
+    {"startNotSpins", "Start must hold -1 and +1 only"},
+    {"exactWithStart", "Method 'exact' draws independent states: it takes no 'Start'"},
+    {"exactTooLarge", "Method 'exact' enumerates all 2^n states: n must be at most 24"},
     {"interrupted", "Interrupted"},
 };
 

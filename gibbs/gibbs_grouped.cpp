@@ -85,15 +85,23 @@ const GibbsKernel* gibbsKernelFor(const GibbsKernelSet& set, std::int32_t nsampl
     return narrowest;
 }
 
+ChainGroups chainGroupsOf(const GibbsKernel& kernel, const IsingModel& model, std::int32_t nsamples,
+                          std::int32_t nsweeps, const SamplerRun& run)
+{
+    const std::int32_t groups = nsamples > 0 ? (nsamples - 1) / kernel.lanes + 1 : 0;
+    const int threads = gibbsTeamSize(model, nsamples, nsweeps, run);
+    return {groups, groups < threads ? (groups > 1 ? groups : 1) : threads};
+}
+
 GroupedOutcome gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, const double* P1,
                                   std::int32_t nsamples, std::int32_t nsweeps, const SamplerRun& run,
                                   const MomentSums& moments)
 {
     const std::size_t n = static_cast<std::size_t>(model.n);
     const std::size_t lanes = static_cast<std::size_t>(kernel.lanes);
-    const std::int32_t groups = nsamples > 0 ? (nsamples - 1) / kernel.lanes + 1 : 0;
-    int threads = gibbsTeamSize(model, nsamples, nsweeps, run);
-    threads = groups < threads ? (groups > 1 ? groups : 1) : threads;
+    const ChainGroups plan = chainGroupsOf(kernel, model, nsamples, nsweeps, run);
+    const std::int32_t groups = plan.count;
+    const int threads = plan.workers;
 
     const std::size_t perWorker = workerBytes(n, lanes);
     char* raw = static_cast<char*>(std::malloc(perWorker * static_cast<std::size_t>(threads)));

@@ -41,10 +41,12 @@ bool runChainsFast(const IsingModel& model, const double* P1, const CallStreams&
     const std::ptrdiff_t n = model.n;
     const std::uint64_t perSweep = static_cast<std::uint64_t>(n);
 
-    streamWordsInLanes<Ops>(streams, firstChain, lanes, 0, n, words);
-    for (std::ptrdiff_t j = 0; j < n; ++j)
-        for (std::ptrdiff_t c = 0; c < lanes; ++c)
-            laneSpins[j * lanes + c] = unitFromWord(words[j * lanes + c]) < P1[j] ? 1.0 : -1.0;
+    if (P1) {
+        streamWordsInLanes<Ops>(streams, firstChain, lanes, 0, n, words);
+        for (std::ptrdiff_t j = 0; j < n; ++j)
+            for (std::ptrdiff_t c = 0; c < lanes; ++c)
+                laneSpins[j * lanes + c] = unitFromWord(words[j * lanes + c]) < P1[j] ? 1.0 : -1.0;
+    }
 
     double p[lanes];
     for (std::int32_t sweep = 0; sweep < nsweeps; ++sweep) {

@@ -27,6 +27,8 @@ struct GibbsKernel {
     std::int32_t lanes;  // chains run side by side (4 to 32, a multiple of 4); 0 marks an absent kernel
     // Runs chains firstChain .. firstChain + lanes - 1 of nsweeps sweeps,
     // each from its initial draw: spin j +1 when its draw is below P1[j].
+    // A null P1 continues the chains from laneSpins as given instead (the
+    // stream's first n draws, those of an initial draw, go unused).
     // Leaves spin l of chain c in laneSpins[l * lanes + c] as +-1.0.  Only
     // chains 0 .. active-1 of the group are updated; the others are padding.
     // `words` is scratch of n * lanes draws.  Returns false, leaving the
@@ -65,6 +67,16 @@ int gibbsTeamSize(const IsingModel& model, std::int32_t nsamples, std::int32_t n
 // widest that still gives every worker a few groups (fewer lanes waste
 // less on padding and balance the threads better), else the narrowest.
 const GibbsKernel* gibbsKernelFor(const GibbsKernelSet& set, std::int32_t nsamples, int workers);
+
+// The groups of kernel.lanes chains a call of nsamples chains makes, and
+// the workers that share them: as many as the work pays for, at most one
+// per group.
+struct ChainGroups {
+    std::int32_t count;
+    int workers;
+};
+ChainGroups chainGroupsOf(const GibbsKernel& kernel, const IsingModel& model, std::int32_t nsamples,
+                          std::int32_t nsweeps, const SamplerRun& run);
 
 enum class GroupedOutcome { done, stopped, noScratch };
 

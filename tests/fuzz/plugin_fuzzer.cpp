@@ -1,8 +1,9 @@
-// Fuzz target: drives vorlane, quessit, brimmow and isingexact through the stand-in
+// Fuzz target: drives vorlane, quessit, brimmow, isingexact and isingsample through the stand-in
 // host with any argument count, result count, class, shape and values
 // (NaN, infinities, -0, subnormals, huge and negative counts, P1 outside
 // [0, 1]).  Sizes stay small (n <= 10 for vorlane, n <= 5 and counts <= 32
-// for the samplers) so that every input runs in well under a millisecond.
+// for the samplers, and for isingsample's counts and sweeps) so that every
+// input runs in well under a millisecond.
 // Besides what the sanitizers see, every call must end in one of its
 // module's messages, under the identifier core/messages.h lists for it, with
 // no slot filled and no warning, or fill exactly its result slots with arrays
@@ -27,6 +28,7 @@
 #include "messages.h"
 #include "mex.h"
 #include "model_fuzz.h"
+#include "sample_options.h"
 
 #include <csignal>
 
@@ -107,19 +109,33 @@ private:
     std::size_t left_;
 };
 
+Array textArgument(const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    Array a(mexhost_createArray(MEXHOST_CHAR, 1, length, 0));
+    auto* text = static_cast<std::uint16_t*>(mexhost_realData(a.get()));
+    for (std::size_t i = 0; i < length; ++i)
+        text[i] = static_cast<std::uint16_t>(name[i]);
+    return a;
+}
+
+// isingsample's option names and values, and one in capitals.
+const char* const optionTexts[] = {
+    ising::sampleoption::method,    ising::sampleoption::sweeps,      ising::sampleoption::start,
+    ising::sampleoption::p1,        ising::sampleoption::seed,        ising::sampleoption::resultClass,
+    ising::sampleoption::exact,     ising::sampleoption::gibbs,       ising::sampleoption::automatic,
+    ising::sampleoption::doubles,   ising::sampleoption::bytes,       "SWEEPS"};
+
 // The kinds of argument: mostly real doubles, then one of every other class,
-// and the option name of isingexact's slices.
+// the option name of isingexact's slices, an option text of isingsample
+// and an int8 array.
 Array makeArgument(Reader& in, std::size_t largestSide)
 {
-    const unsigned kind = in.byte() % 17u;
-    if (kind == 16) {
-        static const char name[] = "Slice";
-        Array a(mexhost_createArray(MEXHOST_CHAR, 1, 5, 0));
-        auto* text = static_cast<std::uint16_t*>(mexhost_realData(a.get()));
-        for (std::size_t i = 0; i < 5; ++i)
-            text[i] = static_cast<std::uint16_t>(name[i]);
-        return a;
-    }
+    const unsigned kind = in.byte() % 19u;
+    if (kind == 16)
+        return textArgument("Slice");
+    if (kind == 17)
+        return textArgument(optionTexts[in.byte() % (sizeof optionTexts / sizeof optionTexts[0])]);
     const std::size_t rows = in.byte() % (largestSide + 1);
     const std::size_t columns = in.byte() % (largestSide + 1);
     const std::size_t count = rows * columns;
@@ -144,7 +160,7 @@ Array makeArgument(Reader& in, std::size_t largestSide)
                                  MEXHOST_LOGICAL, MEXHOST_CHAR};
     if (kind == 15)
         return Array(mexhost_createArray(MEXHOST_CELL, rows, columns, 0));
-    const int cls = others[kind - 11];
+    const int cls = kind == 18 ? MEXHOST_INT8 : others[kind - 11];
     Array a(mexhost_createArray(cls, rows, columns, 0));
     auto* bytes = static_cast<std::uint8_t*>(mexhost_realData(a.get()));
     const std::size_t width = cls == MEXHOST_SINGLE || cls == MEXHOST_INT32 ? 4 : cls == MEXHOST_CHAR ? 2 : 1;
@@ -188,6 +204,34 @@ std::vector<std::string> expectedWarnings(const Module& m, const Arguments& a)
 {
     std::fprintf(stderr, "plugin_fuzzer: %s: %s\n", module, what);
     std::abort();
+}
+
+// Bounded work for isingsample: every numeric argument after b, its count
+// and any option value that may be a count of sweeps, asks for at most 32.
+bool boundedStates(const Arguments& a)
+{
+    for (std::size_t i = 2; i < a.owned.size(); ++i) {
+        const mxArray* v = a.owned[i].get();
+        if ((mxIsNumeric(v) || mxIsLogical(v)) && !mxIsEmpty(v) && repetitions(v) > 32)
+            return false;
+    }
+    return true;
+}
+
+// isingsample's one result: n columns of -1 and +1, doubles or int8.
+void checkStates(const char* module, const Outcome& o, std::size_t n)
+{
+    if (o.filledSlots != 1 || o.columns(0) != n)
+        fault(module, "the states are not one result of n columns");
+    const mxArray* S = o.results[0].get();
+    const bool bytes = mexhost_classOf(S) == MEXHOST_INT8;
+    if (!bytes && mexhost_classOf(S) != MEXHOST_DOUBLE)
+        fault(module, "the states are neither double nor int8");
+    for (std::size_t i = 0; i < o.rows(0) * n; ++i) {
+        const double s = bytes ? static_cast<const std::int8_t*>(mxGetData(S))[i] : mxGetPr(S)[i];
+        if (s != 1 && s != -1)
+            fault(module, "a state holds something other than -1 and +1");
+    }
 }
 
 // Sets (or, with null, removes) one of the variables the modules read.
@@ -259,6 +303,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                           "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)",
                           "Interrupted"},
                          std::make_unique<Plugin>("isingexact")});
+    modules().push_back({"isingsample", 5,
+                         {"Usage: S = isingsample(W,b,nsamples); or S = isingsample(W,b,nsamples,Name,Value,...);",
+                          "isingsample has one result: S = isingsample(W,b,nsamples,...);",
+                          "Matrix W must be a real double array", "Vector b must be a real double array",
+                          "nsamples must be a whole number from 0 to 2^31 - 1, or [] with 'Start'",
+                          "Unknown option: the options are 'Method', 'Sweeps', 'Start', 'P1', 'Seed' and 'Class'",
+                          "Method must be 'exact', 'gibbs' or 'auto'", "Sweeps must be a whole number from 0 to 2^31 - 1",
+                          "Start must be a real double or int8 matrix", "Vector P1 must be a real double array",
+                          "Seed must be a whole number from 0 to 2^53", "Class must be 'double' or 'int8'",
+                          "Matrix W is not square", "Vector b is not the same dimension of W",
+                          "Start must have n columns, one state of W's n spins per row",
+                          "Start must have nsamples rows (at most 2^31 - 1)", "Start must hold -1 and +1 only",
+                          "Vector P1 is not the same dimension of W",
+                          "Method 'exact' draws independent states: it takes no 'Start'", "Insufficient memory",
+                          "ISINGMEX_SEED must be a decimal unsigned 64-bit integer (the samplers' seed)",
+                          "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)",
+                          "Interrupted"},
+                         std::make_unique<Plugin>("isingsample")});
     return 0;
 }
 
@@ -272,14 +334,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Module& m = modules()[in.byte() % modules().size()];
     mexhost_setEndMode(in.byte() & 1u ? MEXHOST_END_BY_LONGJMP : MEXHOST_END_BY_EXCEPTION);
     const std::uint8_t environment = in.byte();
-    const int nrhs = in.byte() % 7;
+    const int nrhs = in.byte() % 11;
     const int nlhs = in.byte() % 5;
     Arguments a;
     for (int i = 0; i < nrhs; ++i)
         a.owned.push_back(makeArgument(in, m.largestSide));
 
+    const bool states = std::strcmp(m.name, "isingsample") == 0;
     const bool exact = std::strcmp(m.name, "vorlane") == 0 || std::strcmp(m.name, "isingexact") == 0;
-    const bool sampler = !exact;
+    const bool sampler = !exact && !states;
     const bool slice = std::strcmp(m.name, "isingexact") == 0 && nrhs == 4;
     if (sampler && nrhs >= 3) {
         // Bounded work: the samplers run nsamples chains of nsweeps sweeps.
@@ -288,6 +351,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (samples > 32 || sweeps > 32)
             return 0;
     }
+    if (states && !boundedStates(a))
+        return 0;
 
     setEnvironment(environment);
     if (environment & 0x40u)
@@ -315,7 +380,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 fault(m.name, "an array was created and not handed over");
             const std::size_t n = mxGetM(a.owned[0].get());
             std::vector<std::pair<std::size_t, std::size_t>> shapes;
-            if (slice) {
+            if (states) {
+                checkStates(m.name, o, n);
+            } else if (slice) {
                 shapes.push_back({1, 1});
             } else if (!sampler) {
                 shapes.push_back({1, 1});
@@ -326,7 +393,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } else {
                 shapes = {{n, n}, {n, 1}};
             }
-            if (o.filledSlots != shapes.size())
+            if (!states && o.filledSlots != shapes.size())
                 fault(m.name, "the call did not fill exactly its result slots");
             for (std::size_t s = 0; s < shapes.size(); ++s)
                 if (o.rows(s) != shapes[s].first || o.columns(s) != shapes[s].second)

@@ -59,20 +59,6 @@ std::vector<MakeArray> with(std::vector<MakeArray> a, std::size_t slot, MakeArra
     return a;
 }
 
-// Sets (or, with null, removes) an environment variable of this process,
-// which the modules read.
-void setVariable(const char* name, const char* value)
-{
-#if defined(_WIN32)
-    _putenv_s(name, value ? value : "");
-#else
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
-}
-
 std::vector<FailedCall> failedCalls(const Sampler& s)
 {
     const auto g = good(s, 2);
@@ -384,20 +370,8 @@ TEST_P(SamplerModule, AnInterruptEndsAHugeCallAndReleasesItsResults)
     const Arguments made = make(a);
     // As in Octave, a signal handler raises the flag, on the thread the
     // signal interrupts: the calling thread, the one that reads it.
-    struct sigaction raise = {}, before = {};
-    raise.sa_handler = [](int) { octave_signal_caught = 1; };
-    sigemptyset(&raise.sa_mask);
-    ASSERT_EQ(sigaction(SIGUSR2, &raise, &before), 0);
-    const pthread_t caller = pthread_self();
-    std::thread user([caller] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        pthread_kill(caller, SIGUSR2);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    const Outcome o = call(module, 2, made.handles());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    user.join();
-    sigaction(SIGUSR2, &before, nullptr);
+    double seconds = 0;
+    const Outcome o = callInterrupted(module, 2, made.handles(), 0.1, seconds);
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.message, "Interrupted");
     EXPECT_EQ(o.filledSlots, 0u);

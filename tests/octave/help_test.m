@@ -3,16 +3,19 @@
 ## text of NAME.m, and NAME.m without its plug-in fails with a clear message.
 
 %!shared names, h1, forms
-%! names = {"vorlane", "quessit", "brimmow", "isingexact"};
+%! names = {"vorlane", "quessit", "brimmow", "isingexact", "isingsample"};
 %! h1 = {"Exact log Z, state probabilities and derivatives of an Ising model.",
 %!       "Importance-sampling estimates of the derivatives of log Z (Ising model).",
 %!       "Gibbs-sampling estimates of the derivatives of log Z (Ising model).",
-%!       "Exact log Z and derivatives of a large Ising model by matrix products."};
+%!       "Exact log Z and derivatives of a large Ising model by matrix products.",
+%!       "States drawn from an Ising model, exactly or by Gibbs chains."};
 %! forms = {{"logZ = VORLANE(W, b)", "[logZ, table] = VORLANE(W, b)", "[logZ, DW, Db] = VORLANE(W, b)"},
 %!          {"[DW, Db] = QUESSIT(W, b, nsamples, P1)", "Setting seed inside MEX"},
 %!          {"[DW, Db] = BRIMMOW(W, b, nsamples, P1, nsweeps)", "Setting seed inside MEX"},
 %!          {"logZ = ISINGEXACT(W, b)", "[logZ, DW, Db] = ISINGEXACT(W, b)", "part = ISINGEXACT(W, b, 'Slice', [k m])", ...
-%!           "SLURM_ARRAY_TASK_ID", "parfor", "ISINGEXACT_MERGE"}};
+%!           "SLURM_ARRAY_TASK_ID", "parfor", "ISINGEXACT_MERGE"},
+%!          {"S = ISINGSAMPLE(W, b, nsamples)", "S = ISINGSAMPLE(W, b, nsamples, Name, Value, ...)", ...
+%!           "'Method'", "'Sweeps'", "'Start'", "'P1'", "'Seed'", "'Class'", "Setting seed inside MEX"}};
 
 %!test
 %! for i = 1:numel (names)
