@@ -10,6 +10,9 @@
 %   isingexact - Exact log Z and derivatives by matrix products (n up to about 40; more across machines).
 %   isingexact_merge - Merge the slices of an isingexact computation.
 %
+% Fitting
+%   fitising - Fit an Ising model to binary data by maximum likelihood.
+%
 % Building
 %   build_plugins (in the source tree) compiles the plug-ins into a folder
 %   with these help files; the Octave package isingmex installs them with

@@ -118,6 +118,14 @@ for trials = 1:maxTrials
   if isfinite(fNew) && fNew <= f + 1e-4 * decrease && decrease < 0
     return
   end
+  % Near the optimum F changes by less than its rounding (about g^2, below
+  % eps |F| once g is below about 1e-8 |F|^(1/2)): there a step that keeps F
+  % within rounding and shrinks the gradient is progress the values cannot
+  % show.
+  if isfinite(fNew) && fNew <= f + 4 * eps * abs(f) && decrease < 0 ...
+      && max(abs(pseudoGradient(xNew, gNew, l1))) < max(abs(pg))
+    return
+  end
   if isfinite(fNew)
     trial = -slope * step^2 / (2 * (fNew - f - slope * step));
     step = min(max(trial, 0.1 * step), 0.5 * step);

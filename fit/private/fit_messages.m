@@ -3,6 +3,7 @@ function table = fit_messages()
 % the figures the call gives).  Every text is here once; the README's
 % table of fitising's messages is held to this list by the tests.
 table = {
+  'usage',           'Usage: fit = fitising(X, Name, Value, ...) or fit = fitising(stats, Name, Value, ...)'
   'notACoding',      'Entries of X must all be -1/+1 or all 0/1 (coding ''%s'')'
   'notStates',       'X must be a real numeric or logical matrix, one state a row'
   'statsFields',     'stats must be a struct with fields mean (n x 1), pair (n x n) and count'

@@ -38,7 +38,7 @@ spec = {
   'Init',      [],     @(v) deal(v, isempty(v) || (isstruct(v) && isscalar(v) && all(isfield(v, {'W', 'b'})))), ...
                                                                    'a previous fit or a struct with fields W and b'
   'Display',   'off',  @(v) pickText(v, {'off', 'final', 'iter'}),           '''off'', ''final'' or ''iter'''
-  'OutputFcn', [],     @(v) deal(v, isempty(v) || is_function_handle(v)), 'a function handle'
+  'OutputFcn', [],     @(v) deal(v, isempty(v) || isa(v, 'function_handle')), 'a function handle'
   'Test',      [],     @(v) deal(v, (isnumeric(v) || islogical(v)) && isreal(v) && ismatrix(v)), 'a matrix of states'
   'Seed',      [],     @(v) wholeNumber(v),                        'a nonnegative whole number'
   'Chains',    1000,   @(v) positiveWhole(v),                      'a positive whole number'

@@ -5,7 +5,8 @@ n = data.n;
 [W, b] = fit_unpack(theta, pairs, n);
 logZ = NaN;
 if n <= 40
-  logZ = fit_exact_plugin(n)(W, b);
+  logPartition = fit_exact_plugin(n);
+  logZ = logPartition(W, b);
 end
 fit = fit_model_fields(W, b, logZ);
 fit.logZ = logZ;
