@@ -38,7 +38,7 @@ if ~all(isfield(stats, {'mean', 'pair', 'count'})) || numel(stats) ~= 1
 end
 m = stats.mean;  C = stats.pair;  count = stats.count;
 n = numel(m);
-if ~isnumeric(m) || ~isnumeric(C) || ~isnumeric(count) || ~isequal(size(C), [n n])
+if n == 0 || ~isnumeric(m) || ~isnumeric(C) || ~isnumeric(count) || ~isequal(size(C), [n n])
   fit_fail('statsFields');
 end
 m = double(m(:));  C = double(C);

@@ -17,7 +17,6 @@ table = {
   'badTest',         'Test must be a matrix of states with %d columns in the coding of the data'
   'tooManyForExact', 'Method ''exact'' needs n <= 40 spins; n = %d: use ''pseudo'' or ''gibbs'''
   'exactOutOfMemory', 'Not enough memory for the exact gradient at n = %d (about %.2g GiB of scratch): use ''pseudo'' or ''gibbs'''
-  'tooFewSpins',     'The data need at least one spin'
   'noFiniteOptimum', 'The data have no finite optimum: %s; ''L2'' (for a spin: [lambdaW lambdaB]) makes the optimum finite'
 };
 end
