@@ -2,6 +2,5 @@ function fit_fail(mnemonic, varargin)
 % Ends the call with error isingmex:fitising:MNEMONIC, its listed text
 % formatted with the figures given.
 error(struct('identifier', ['isingmex:fitising:' mnemonic], ...
-             'message', ['fitising: ' fit_message_text(mnemonic, varargin{:})], ...
-             'stack', struct('file', {}, 'name', {}, 'line', {}, 'column', {})));
+             'message', ['fitising: ' fit_message_text(mnemonic, varargin{:})]));
 end

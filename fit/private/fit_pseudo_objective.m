@@ -11,10 +11,12 @@ fun = @objective;
   function [f, g] = objective(theta)
     [W, b] = fit_unpack(theta, pairs, n);
     h = X * W + b.';
+    % log(2 cosh h) = |h| + log1p(e) and tanh h = sign(h) (1 - e)/(1 + e)
+    % share e = exp(-2|h|), which cannot overflow.
     a = abs(h);
-    logCosh2 = a + log1p(exp(-2 * a));    % log(2 cosh h) without overflow
-    f = -(w.' * sum(X .* h - logCosh2, 2)) + 0.5 * (penalty' * theta.^2);
-    R = w .* (X - tanh(h));
+    e = exp(-2 * a);
+    f = -(w.' * sum(X .* h - a - log1p(e), 2)) + 0.5 * (penalty' * theta.^2);
+    R = w .* (X - sign(h) .* ((1 - e) ./ (1 + e)));
     G = X.' * R;
     G = G + G.';
     g = -[G(pairs); sum(R, 1).'] + penalty .* theta;

@@ -3,18 +3,11 @@
 ## moments within its noise; 'Seed' fixes its bits; moments alone and
 ## 'auto' beyond the exact range take this path.
 
-%!function X = draw (W, b, M, seed)
-%!  [~, t] = vorlane (W, b);
-%!  rand ("state", seed);
-%!  c = cumsum (t);
-%!  X = 2 * (dec2bin (lookup (c, rand (M, 1) * c(end)), numel (b)) - "0") - 1;
-%!endfunction
-
 %!shared X, exact, up
 %! randn ("state", 11);
 %! n = 12;
 %! W = randn (n) / sqrt (n) * 0.8;  W = (W + W') / 2;  W(1:n+1:end) = 0;  b = randn (n, 1) * 0.3;
-%! X = draw (W, b, 20000, 5);
+%! X = planted_states (W, b, 20000, 5);
 %! exact = fitising (X, "Method", "exact");
 %! up = triu (true (n), 1);
 

@@ -21,17 +21,10 @@
 %!  endfor
 %!endfunction
 
-%!function X = draw (W, b, M, seed)
-%!  [~, t] = vorlane (W, b);
-%!  rand ("state", seed);
-%!  c = cumsum (t);
-%!  X = 2 * (dec2bin (lookup (c, rand (M, 1) * c(end)), numel (b)) - "0") - 1;
-%!endfunction
-
 %!shared W5, b5, X5
 %! randn ("state", 7);
 %! W5 = randn (5) / 3;  W5 = (W5 + W5') / 2;  W5(1:6:end) = 0;  b5 = randn (5, 1) / 3;
-%! X5 = draw (W5, b5, 3000, 1);
+%! X5 = planted_states (W5, b5, 3000, 1);
 
 ## n = 2 from its four state counts: W = log(N++ N-- / (N+- N-+))/4 and
 ## b likewise, in both codings and by weights in place of repeated rows.
@@ -71,7 +64,7 @@
 %! randn ("state", 3);
 %! W = randn (9) / 4;  W = (W + W') / 2;  W(1:10:end) = 0;  b = randn (9, 1) / 4;
 %! mask = rand (9) < 0.5;
-%! cases = {X5, {};  draw(W, b, 4000, 2), {};  draw(W, b, 4000, 3), {"Mask", mask}};
+%! cases = {X5, {};  planted_states(W, b, 4000, 2), {};  planted_states(W, b, 4000, 3), {"Mask", mask}};
 %! for i = 1:rows (cases)
 %!   X = cases{i, 1};  n = columns (X);
 %!   fit = fitising (X, "Method", "exact", cases{i, 2}{:});
