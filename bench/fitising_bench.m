@@ -58,18 +58,19 @@ function pseudo_row (out, n, M)
   [W, b] = planted (n, 1);
   rand ("state", 1);
   X = 2 * (rand (M, n) < 0.5) - 1;
+  % The objective is private to fitising: build and time it there.
   here = pwd ();
   cd (fullfile (fileparts (which ("fitising")), "private"));
   unwind_protect
     data = fit_data (X, "pm1", []);
     pairs = fit_pairs ([], n);
     fun = fit_pseudo_objective (data, pairs, [0 0]);
+    clear data
+    theta = [W(pairs); b];
+    t = least (@() evaluate (fun, theta), 3);
   unwind_protect_cleanup
     cd (here);
   end_unwind_protect
-  theta = [W(pairs); b];
-  clear data
-  t = least (@() evaluate (fun, theta), 3);
   R = X;
   bound = least (@() products (X, W, R), 3);
   report (out, "pseudo evaluation", n, M, t, bound, 1);
