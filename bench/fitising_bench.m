@@ -1,24 +1,33 @@
-## fitising_bench (csvfile)
-## fitising's costs next to what bounds them, each time the least of a few
-## runs (the machine is shared): an exact fit against its evaluations times
-## one derivative call of its plug-in, with the evaluations of fits of
-## planted models from moments alone (n = 20, 30, 37, 'L2' 0.01); one
-## pseudo-likelihood evaluation against its two products (n = 1000,
-## M = 10^5); one Gibbs step against isingsample's sweep of the same chains
-## plus one product.  Writes CSV rows: what, n, M, seconds, bound seconds,
-## ratio, evaluations.  Gibbs rows need isingsample on the path.
-function fitising_bench (csvfile)
-  out = fopen (csvfile, "w");
-  fprintf (out, "what,n,M,seconds,bound,ratio,evaluations\n");
-  for n = [20 30 37]
-    exact_row (out, n);
-  endfor
-  pseudo_row (out, 1000, 1e5);
-  if (exist ("isingsample", "file") == 3)
-    for n = [200 1000]
-      gibbs_row (out, n, 1000);
-    endfor
+## fitising_bench (csvfile, part, sizes)
+## fitising's costs next to what bounds them, each the least of a few runs
+## (the machine is shared), as CSV rows (what, n, M, seconds, bound
+## seconds, ratio, evaluations) appended to csvfile:
+##   'exact'  fits of planted models from their moments alone ('L2' 0.01) at
+##            each n of sizes: the fit's time against its evaluations times
+##            one derivative call of isingexact at the fitted model;
+##   'pseudo' one pseudo-likelihood evaluation at n = sizes(1), M = sizes(2)
+##            against the two products X*W and X'*R that bound it;
+##   'gibbs'  one Gibbs step of 1000 chains at each n of sizes against
+##            isingsample's sweep of the same chains plus the product S'*S
+##            (needs isingsample on the path).
+function fitising_bench (csvfile, part, sizes)
+  fresh = ! isfile (csvfile);
+  out = fopen (csvfile, "a");
+  if (fresh)
+    fprintf (out, "what,n,M,seconds,bound,ratio,evaluations\n");
   endif
+  switch (part)
+    case "exact"
+      for n = sizes
+        exact_row (out, n);
+      endfor
+    case "pseudo"
+      pseudo_row (out, sizes(1), sizes(2));
+    case "gibbs"
+      for n = sizes
+        gibbs_row (out, n, 1000);
+      endfor
+  endswitch
   fclose (out);
 endfunction
 
@@ -39,14 +48,14 @@ function exact_row (out, n)
   [W, b] = planted (n, n);
   [~, DW, Db] = isingexact (W, b);
   stats = struct ("mean", Db, "pair", 2 * DW + eye (n), "count", 1e4);
-  repeats = 1 + 2 * (n < 37);
+  repeats = 1 + 2 * (n < 30);
   seconds = Inf;
   for r = 1:repeats
     fit = fitising (stats, "Method", "exact", "L2", 0.01);
     seconds = min (seconds, fit.seconds);
   endfor
   % One call with three results, the derivatives, at the fitted model.
-  call = least (@() derivatives (fit.W, fit.b), 3);
+  call = least (@() derivatives (fit.W, fit.b), 3 + 7 * (n < 30));
   report (out, "exact fit", n, NaN, seconds, fit.evaluations * call, fit.evaluations);
 endfunction
 

@@ -30,12 +30,12 @@ fun = @objective;
 end
 
 function [f, R] = blockTerms(X, w, W, b)
-% log(2 cosh h) = |h| + log(1 + e) and tanh h = sign(h) (1 - e)/(1 + e)
-% share e = exp(-2|h|), which cannot overflow; log(1 + e) in place of
-% log1p(e) errs by less than 2^-53 a term, and is faster.
+% log(2 cosh h) = |h| + log(q) and tanh h = sign(h) (2/q - 1) share
+% q = 1 + exp(-2|h|), which cannot overflow; log(q) in place of log1p
+% errs by less than 2^-53 a term, and is faster.
 h = X * W + b.';
 a = abs(h);
-e = exp(-2 * a);
-f = w.' * sum(X .* h - a - log(1 + e), 2);
-R = w .* (X - sign(h) .* ((1 - e) ./ (1 + e)));
+q = 1 + exp(-2 * a);
+f = w.' * sum(X .* h - a - log(q), 2);
+R = w .* (X - ((h > 0) - (h < 0)) .* (2 ./ q - 1));
 end
