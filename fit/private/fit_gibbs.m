@@ -9,29 +9,39 @@ function [theta, out] = fit_gibbs(data, pairs, lambda, l1, theta, opts, tolGrad,
 % iterates of the second half (Polyak-Ruppert), whose error then falls at
 % the best rate the noise of the estimates allows.
 n = data.n;
-moments = [data.pair(pairs); data.mean];
-penalty = [lambda(1) * ones(numel(pairs), 1); lambda(2) * ones(n, 1)];
-S = startChains(data, theta, pairs, opts);
+[W, b] = fit_unpack(theta, pairs, n);
+fitted = false(n);
+fitted(pairs) = true;
+fitted = fitted | fitted.';
+target = data.pair .* fitted;
+S = startChains(data, W, b, opts);
 t0 = max(1, maxIter / 10);
 averageFrom = floor(maxIter / 2) + 1;
-average = theta;  averageGradient = zeros(size(theta));  averaged = 0;
+averaged = 0;
+meanW = W;  meanB = b;  meanGW = zeros(n);  meanGb = zeros(n, 1);
 exitMessage = sprintf('MaxIter (%d) steps taken', maxIter);
+% The step works on W and b themselves: no gathering of pairs per step.
 for t = 1:maxIter
-  [W, b] = fit_unpack(theta, pairs, n);
   seed = seedOption(opts.Seed, t);
   S = isingsample(W, b, [], 'Start', S, 'Sweeps', opts.Sweeps, seed{:});
-  C = (S.' * S) / size(S, 1);
-  g = [C(pairs); mean(S, 1).'] - moments + penalty .* theta;
+  GW = ((S.' * S) / size(S, 1)) .* fitted - target + lambda(1) * W;
+  Gb = mean(S, 1).' - data.mean + lambda(2) * b;
   eta = opts.StepSize / (1 + t / t0)^0.6;
-  previous = theta;
-  theta = softThreshold(theta - eta * g, eta * l1);
+  previousW = W;  previousB = b;
+  W = W - eta * GW;
+  if l1 > 0
+    W = sign(W) .* max(abs(W) - eta * l1, 0);
+  end
+  b = b - eta * Gb;
   if t >= averageFrom
     averaged = averaged + 1;
-    average = average + (theta - average) / averaged;
-    averageGradient = averageGradient + (g - averageGradient) / averaged;
+    meanW = meanW + (W - meanW) / averaged;  meanB = meanB + (b - meanB) / averaged;
+    meanGW = meanGW + (GW - meanGW) / averaged;  meanGb = meanGb + (Gb - meanGb) / averaged;
   end
-  state = struct('iteration', t, 'evaluations', t, 'f', NaN, 'gradient', max(abs(g)), ...
-                 'step', norm(theta - previous), 'x', theta);
+  state = struct('iteration', t, 'evaluations', t, 'f', NaN, ...
+                 'gradient', max(max(abs(GW(:))), max(abs(Gb))), ...
+                 'step', sqrt(sum((W(:) - previousW(:)).^2) + sum((b - previousB).^2)), ...
+                 'x', [], 'W', W, 'b', b);
   [stop, why] = onIter(state);
   if stop
     exitMessage = why;
@@ -39,16 +49,15 @@ for t = 1:maxIter
   end
 end
 if averaged > 0
-  theta = average;
-  gradient = max(abs(subgradient(averageGradient, theta, l1)));
-else
-  gradient = max(abs(g));
+  W = meanW;  b = meanB;  GW = meanGW;  Gb = meanGb;
 end
+gradient = max([abs(subgradient(GW(pairs), W(pairs), l1)); abs(Gb)]);
+theta = [W(pairs); b];
 out = struct('f', NaN, 'gradient', gradient, 'iterations', t, 'evaluations', t, ...
              'converged', gradient <= tolGrad, 'exitMessage', exitMessage);
 end
 
-function S = startChains(data, theta, pairs, opts)
+function S = startChains(data, W, b, opts)
 % Chains start from the data's states, spread over its rows; from moments
 % alone, from the product distribution of the spins' means, run for 10
 % sweeps under the starting model.
@@ -56,7 +65,6 @@ if ~isempty(data.states)
   rows = round(linspace(1, size(data.states, 1), opts.Chains));
   S = data.states(rows, :);
 else
-  [W, b] = fit_unpack(theta, pairs, data.n);
   seed = seedOption(opts.Seed, 0);
   S = isingsample(W, b, opts.Chains, 'Method', 'gibbs', 'Sweeps', 10, ...
                   'P1', (1 + data.mean) / 2, seed{:});
@@ -72,13 +80,9 @@ else
 end
 end
 
-function x = softThreshold(x, t)
-x = sign(x) .* max(abs(x) - t, 0);
-end
-
 function g = subgradient(g, x, l1)
-% The least subgradient of the smooth part plus the L1 term.
+% The least subgradient of the smooth part plus the L1 term l1*|x|.
 atZero = x == 0 & l1 > 0;
-g(~atZero) = g(~atZero) + l1(~atZero) .* sign(x(~atZero));
-g(atZero) = sign(g(atZero)) .* max(abs(g(atZero)) - l1(atZero), 0);
+g(~atZero) = g(~atZero) + l1 * sign(x(~atZero));
+g(atZero) = sign(g(atZero)) .* max(abs(g(atZero)) - l1, 0);
 end

@@ -11,7 +11,7 @@ if strcmp(opts.Display, 'iter')
           'Iteration', 'Func-count', 'Seconds', 'f(x)', 'Gradient', 'Step');
 end
 if strcmp(method, 'gibbs')
-  [theta, out] = fit_gibbs(data, pairs, lambda, l1, theta, opts, tolGrad, maxIter, @onIter);
+  [theta, out] = fit_gibbs(data, pairs, lambda, opts.L1, theta, opts, tolGrad, maxIter, @onIter);
 else
   if strcmp(method, 'exact')
     fun = fit_exact_objective(data, pairs, lambda);
@@ -51,8 +51,15 @@ function [stop, why] = askToStop(s, method, n, pairs, opts, concerned)
 % finite optimum and a parameter has passed any useful size (a coupling
 % of 25 makes one outcome e^-50 times rarer than another).
 stop = false;  why = '';
-if ~isempty(opts.OutputFcn)
+if isempty(opts.OutputFcn) && ~concerned
+  return
+end
+if isempty(s.x)
+  W = s.W;  b = s.b;             % Gibbs learning steps W and b themselves
+else
   [W, b] = fit_unpack(s.x, pairs, n);
+end
+if ~isempty(opts.OutputFcn)
   info = struct('iteration', s.iteration, 'objective', s.f, 'gradient', s.gradient, ...
                 'step', s.step, 'method', method, 'W', W, 'b', b);
   if opts.OutputFcn(info)
@@ -60,7 +67,7 @@ if ~isempty(opts.OutputFcn)
     return
   end
 end
-if concerned && max(abs(s.x)) > 25
+if concerned && max([abs(W(:)); abs(b)]) > 25
   stop = true;
   why = 'stopped: parameters run off (the data have no finite optimum)';
 end
