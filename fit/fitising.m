@@ -68,8 +68,9 @@ function fit = fitising(X, varargin)
 %                 fit has converged when its averaged gradient is within it.
 %     'MaxIter'   Default 1000 iterations (steps for 'gibbs'): the
 %                 quasi-Newton fits of the benchmarks need tens to a few
-%                 hundred; 1000 Gibbs steps average enough chains' states
-%                 that the noise of the fit is that of about 10^5 states.
+%                 hundred; of 1000 Gibbs steps the last 500 are averaged,
+%                 500 x Chains states, enough that the fit's noise is below
+%                 the sampling error of 10^5 data states.
 %     'Init'      a previous fit, or a struct with W and b.  Default: zero.
 %     'Display'   'off' (default), 'final' (one line at the end) or 'iter'
 %                 (a line per iteration: iteration, evaluations, elapsed
@@ -88,8 +89,9 @@ function fit = fitising(X, varargin)
 %     'Sweeps'    sweeps per Gibbs step.  Default 1: persistent chains stay
 %                 near the model, which changes little from step to step.
 %     'StepSize'  the first Gibbs step size.  Default 0.1, which kept the
-%                 planted models of the benchmarks (n = 20 to 200) stable;
-%                 lower it for strongly coupled or large models.
+%                 planted models of the tests and benchmarks (n = 10 to
+%                 1000) stable, ending within their noise of the exact fit
+%                 where there is one; lower it for strongly coupled models.
 %
 %   Ctrl-C stops a fit (with no result).
 %
