@@ -54,7 +54,7 @@ function fit = fitising(X, varargin)
 %     'Coding'    'pm1' or '01'.  Default: read from X (all entries 0/1 or
 %                 logical: '01'; all -1/+1: 'pm1'); for stats 'pm1'.
 %     'Weights'   M nonnegative finite weights of the rows (counts of
-%                 repeated rows).  Default: 1 each.
+%                 repeated rows; not with stats).  Default: 1 each.
 %     'L2'        lambdaW, or [lambdaW lambdaB].  Default 0: the plain
 %                 maximum-likelihood fit.
 %     'L1'        lambda1.  Default 0.
@@ -118,8 +118,9 @@ function fit = fitising(X, varargin)
 %
 %   Errors (identifiers isingmex:fitising:MNEMONIC; the README lists them)
 %     notACoding, notStates, statsFields, statsNotSymmetric, statsValues,
-%     pseudoNeedsStates, badWeights, unknownOption, optionPairs, badValue,
-%     badTest, tooManyForExact, exactOutOfMemory, usage.
+%     pseudoNeedsStates, badWeights, weightsWithStats, unknownOption,
+%     optionPairs, badValue, badTest, tooManyForExact, exactOutOfMemory,
+%     usage.
 %
 %   Example
 %     W = [0 0.5; 0.5 0];  b = [0.2; -0.1];

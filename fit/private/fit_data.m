@@ -3,6 +3,9 @@ function data = fit_data(X, coding, weights)
 % moments), their weights, the mean of every spin, the mean of every
 % product of two (diagonal 1), the sample count and the coding read.
 if isstruct(X)
+  if ~isempty(weights)
+    fit_fail('weightsWithStats');
+  end
   data = fromStats(X, coding);
 else
   data = fromStates(X, coding, weights);

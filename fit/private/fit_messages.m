@@ -11,6 +11,7 @@ table = {
   'statsValues',     'stats.mean and stats.pair must be real and finite, stats.count a positive number'
   'pseudoNeedsStates', 'Method ''pseudo'' needs the states X, not their moments'
   'badWeights',      'Weights must be %d nonnegative finite numbers, not all zero'
+  'weightsWithStats', 'Weights need the states X: stats carry their own count'
   'unknownOption',   'Unknown option ''%s''; see help fitising'
   'optionPairs',     'Options come as Name, Value pairs with text names'
   'badValue',        'Option ''%s'' must be %s'

@@ -196,6 +196,7 @@
 %!   "fitising (setfield (s, 'pair', [1 0.2; 0 1]))", "statsNotSymmetric"
 %!   "fitising (setfield (s, 'count', -1))",         "statsValues"
 %!   "fitising (s, 'Method', 'pseudo')",             "pseudoNeedsStates"
+%!   "fitising (s, 'Weights', 1)",                   "weightsWithStats"
 %!   "fitising ([1 -1], 'Tolerance', 1)",            "unknownOption"
 %!   "fitising ([1 -1], 'L2')",                      "optionPairs"
 %!   "fitising ([1 -1], 3, 1)",                      "optionPairs"
