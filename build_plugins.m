@@ -2,8 +2,9 @@ function outdir = build_plugins(outdir)
 %BUILD_PLUGINS Compile the isingmex plug-ins with this host's own mex command.
 %
 %   BUILD_PLUGINS compiles vorlane, quessit, brimmow, isingexact and isingsample into the folder
-%   build/mex of the source tree, copies their help files and Contents.m
-%   beside them and prints where they went.  It can be run from any
+%   build/mex of the source tree, copies their help files, Contents.m and
+%   the M front end fitising (with its private folder) beside them and
+%   prints where they went.  It can be run from any
 %   working folder, in GNU Octave (through mkoctfile --mex) or in MATLAB
 %   (through mex, with the C++ compiler chosen by mex -setup C++).
 %
@@ -72,6 +73,7 @@ for i = 1:numel(plugins)
   end
 end
 copyHelp(contents, outdir);
+copyFrontEnds(fullfile(root, 'fit'), outdir);
 
 fprintf('isingmex: built %s into %s\n', strjoin({plugins.name}, ', '), outdir);
 fprintf('Use them with: addpath(''%s'')\n', outdir);
@@ -188,6 +190,21 @@ if ~strcmp(fileparts(file), outdir)
   if ~ok
     error('isingmex:build', 'build_plugins: cannot copy %s: %s', file, msg);
   end
+end
+end
+
+function copyFrontEnds(folder, outdir)
+% The M front ends (fitising) and their private helpers, which call the
+% plug-ins, go beside them in the same layout.
+for mfile = dir(fullfile(folder, '*.m'))'
+  copyHelp(fullfile(folder, mfile.name), outdir);
+end
+private = fullfile(outdir, 'private');
+if ~exist(private, 'dir')
+  mkdir(private);
+end
+for mfile = dir(fullfile(folder, 'private', '*.m'))'
+  copyHelp(fullfile(folder, 'private', mfile.name), private);
 end
 end
 

@@ -11,6 +11,9 @@
 %   isingexact_merge - Merge the slices of an isingexact computation.
 %   isingsample - States drawn from an Ising model, exactly or by Gibbs chains.
 %
+% Fitting
+%   fitising - Fit an Ising model to binary data by maximum likelihood.
+%
 % Building
 %   build_plugins (in the source tree) compiles the plug-ins into a folder
 %   with these help files; the Octave package isingmex installs them with

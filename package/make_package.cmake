@@ -4,7 +4,7 @@
 # Every plug-in is a folder DIR of FOLDERS, with its gateway DIR/NAME_mex.cpp
 # and its help DIR/NAME.m: the folders' sources and help files go to src/
 # (src/Makefile builds the plug-ins and places their help beside them),
-# Contents.m to inst/.
+# Contents.m and the M front ends of fit/ (with fit/private) to inst/.
 set(top ${STAGE_DIR}/${PACKAGE})
 file(REMOVE_RECURSE ${STAGE_DIR})
 file(MAKE_DIRECTORY ${top}/src ${top}/inst)
@@ -28,6 +28,8 @@ foreach(gateway ${gateways})
   string(APPEND names " ${name}")
 endforeach()
 file(COPY ${SOURCE_DIR}/core/Contents.m DESTINATION ${top}/inst)
+# The M front ends and their private folder, which pkg installs as they are.
+file(COPY ${SOURCE_DIR}/fit/ DESTINATION ${top}/inst FILES_MATCHING PATTERN "*.m")
 file(WRITE ${top}/INDEX "isingmex >> Ising models\nPlug-ins\n${names}\n")
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${TARBALL} ${PACKAGE}

@@ -73,3 +73,17 @@
 %! text = help ("isingexact_merge");
 %! assert (strtrim (strsplit (text, "\n"){1}), "ISINGEXACT_MERGE Merge the slices of an isingexact computation.");
 %! assert (fileparts (which ("isingexact_merge")), fileparts (which ("isingexact")));
+
+## fitising is an M front end beside the plug-ins, with its private
+## helpers, listed in Contents.m and found by lookfor.
+%!test
+%! text = help ("fitising");
+%! assert (strtrim (strsplit (text, "\n"){1}), "FITISING Fit an Ising model to binary data by maximum likelihood.");
+%! for f = {"fit = FITISING(X)", "fit = FITISING(stats, Name, Value, ...)", "F(W, b) =", "'auto'", "n = 35", "Example", "See also"}
+%!   assert (! isempty (strfind (text, f{1})), f{1});
+%! endfor
+%! folder = fileparts (which ("fitising"));
+%! assert (folder, fileparts (which ("vorlane")));
+%! assert (isfile (fullfile (folder, "private", "fit_lbfgs.m")));
+%! assert (any (strcmp (lookfor ("Fit an Ising model to binary data"), "fitising")));
+%! assert (! isempty (regexp (fileread (fullfile (folder, "Contents.m")), "\n%   fitising - ", "once")));
