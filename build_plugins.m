@@ -1,9 +1,10 @@
 function outdir = build_plugins(outdir)
 %BUILD_PLUGINS Compile the isingmex plug-ins with this host's own mex command.
 %
-%   BUILD_PLUGINS compiles vorlane, quessit, brimmow and isingexact into the folder
-%   build/mex of the source tree, copies their help files and Contents.m
-%   beside them and prints where they went.  It can be run from any
+%   BUILD_PLUGINS compiles vorlane, quessit, brimmow, isingexact and isingsample into the folder
+%   build/mex of the source tree, copies their help files, Contents.m and
+%   the M front end fitising (with its private folder) beside them and
+%   prints where they went.  It can be run from any
 %   working folder, in GNU Octave (through mkoctfile --mex) or in MATLAB
 %   (through mex, with the C++ compiler chosen by mex -setup C++).
 %
@@ -26,7 +27,7 @@ function outdir = build_plugins(outdir)
 %   too.  The .m files of a folder with a build.cfg and no gateway go
 %   beside the plug-ins as they are.
 %
-%   See also VORLANE, QUESSIT, BRIMMOW, ISINGEXACT.
+%   See also VORLANE, QUESSIT, BRIMMOW, ISINGEXACT, ISINGSAMPLE.
 
 root = fileparts(mfilename('fullpath'));
 
@@ -68,9 +69,7 @@ for i = 1:numel(plugins)
   end
 end
 for folder = mFolders(root)
-  for mfile = dir(fullfile(folder{1}, '*.m'))'
-    copyHelp(fullfile(folder{1}, mfile.name), outdir);
-  end
+  copyMFolder(folder{1}, outdir);
 end
 copyHelp(contents, outdir);
 
@@ -218,6 +217,25 @@ if ~strcmp(fileparts(file), outdir)
   if ~ok
     error('isingmex:build', 'build_plugins: cannot copy %s: %s', file, msg);
   end
+end
+end
+
+function copyMFolder(folder, outdir)
+% A folder of .m files alone goes beside the plug-ins it calls, its
+% private/ helpers in the same layout.
+for mfile = dir(fullfile(folder, '*.m'))'
+  copyHelp(fullfile(folder, mfile.name), outdir);
+end
+helpers = dir(fullfile(folder, 'private', '*.m'))';
+if isempty(helpers)
+  return
+end
+private = fullfile(outdir, 'private');
+if ~exist(private, 'dir')
+  mkdir(private);
+end
+for mfile = helpers
+  copyHelp(fullfile(folder, 'private', mfile.name), private);
 end
 end
 

@@ -9,6 +9,10 @@
 %   brimmow - Gibbs-sampling estimates of the derivatives of log Z.
 %   isingexact - Exact log Z and derivatives by matrix products (n up to about 40; more across machines).
 %   isingexact_merge - Merge the slices of an isingexact computation.
+%   isingsample - States drawn from an Ising model, exactly or by Gibbs chains.
+%
+% Fitting
+%   fitising - Fit an Ising model to binary data by maximum likelihood.
 %
 % Building
 %   build_plugins (in the source tree) compiles the plug-ins into a folder

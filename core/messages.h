@@ -81,6 +81,22 @@ constexpr ListedMessage errorMessages[] = {
     isingexactTooLarge,
     {"outOfMemory", "Insufficient memory"},
     {"p1NotMatchingW", "Vector P1 is not the same dimension of W"},
+    // isingsample, in the order of its checks (its W, b and P1 checks,
+    // the spin buffer's and the interrupt are the shared rows).
+    {"argumentCount", "Usage: S = isingsample(W,b,nsamples); or S = isingsample(W,b,nsamples,Name,Value,...);"},
+    {"resultCount", "isingsample has one result: S = isingsample(W,b,nsamples,...);"},
+    {"nsamplesNotWhole", "nsamples must be a whole number from 0 to 2^31 - 1, or [] with 'Start'"},
+    {"unknownOption", "Unknown option: the options are 'Method', 'Sweeps', 'Start', 'P1', 'Seed' and 'Class'"},
+    {"badMethod", "Method must be 'exact', 'gibbs' or 'auto'"},
+    {"badSweeps", "Sweeps must be a whole number from 0 to 2^31 - 1"},
+    {"startNotSpinMatrix", "Start must be a real double or int8 matrix"},
+    {"badSeedOption", "Seed must be a whole number from 0 to 2^53"},
+    {"badClass", "Class must be 'double' or 'int8'"},
+    {"startNotMatchingW", "Start must have n columns, one state of W's n spins per row"},
+    {"startNotMatchingNsamples", "Start must have nsamples rows (at most 2^31 - 1)"},
+    {"startNotSpins", "Start must hold -1 and +1 only"},
+    {"exactWithStart", "Method 'exact' draws independent states: it takes no 'Start'"},
+    {"exactTooLarge", "Method 'exact' enumerates all 2^n states: n must be at most 24"},
     {"interrupted", "Interrupted"},
 };
 
@@ -99,6 +115,19 @@ constexpr ListedMessage fewEffectiveSamples = {
     "the weights make %.3g effective samples of %d: the estimates are unreliable; use a proposal P1 closer to "
     "the model, or brimmow"};
 
+// Arguments the samplers take as given although they describe no proposal
+// or no Gibbs sampler of p(s); the results are those the documented rules
+// give.
+constexpr ListedMessage p1OutOfRange = {
+    "p1OutOfRange",
+    "P1 has an entry outside [0, 1] or NaN: a spin of P1 >= 1 is always drawn as +1 and one of P1 <= 0 or NaN as "
+    "-1, so the estimates are those of the model with these spins held fixed (every result is NaN where P1 is "
+    "NaN or infinite)"};
+constexpr ListedMessage wNotSymmetric = {
+    "wNotSymmetric",
+    "W is not symmetric with a zero diagonal: the chains do not sample p(s); spin k takes its field from column k "
+    "of W, its diagonal entry included"};
+
 // An isingexact call predicted to take long (seconds, then GiB of scratch).
 constexpr ListedMessage isingexactSlowCall = {
     "slowCall",
@@ -106,7 +135,7 @@ constexpr ListedMessage isingexactSlowCall = {
     "(help isingexact)"};
 
 constexpr ListedMessage warningMessages[] = {nsamplesNotACount, nsweepsNotACount, fewEffectiveSamples,
-                                             isingexactSlowCall};
+                                             p1OutOfRange,      wNotSymmetric,    isingexactSlowCall};
 
 // A plain format that shows a text as it is: a listed text is never read
 // as a format of its own.

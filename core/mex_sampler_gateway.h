@@ -23,27 +23,23 @@ namespace ising {
 namespace gateway {
 
 // What a sampling module keeps between calls, and nothing more: whether it
-// has announced itself since it was loaded, its seed, and its calls so far.
-// The entry point holds it in a function static, so unloading the module
-// (`clear quessit`) starts it afresh.
+// has been seeded (and so announced) since it was loaded, its seed, and its
+// calls so far.  The entry point holds it in a function static, so
+// unloading the module (`clear quessit`) starts it afresh.
 struct SamplerSession {
-    bool announced = false;
     bool seeded = false;
     std::uint64_t seed = 0;
     std::uint32_t calls = 0;
 };
 
-// The start of every sampler call, before any argument is looked at: on the
-// first call since the module was loaded it announces the seeding; until a
-// call has seeded it, it takes the seed from ISINGMEX_SEED when that is set
-// (a bad value ends the call, and the next call reads it again) or else
-// from the clock and the module's identity.
+// The start of every sampler call, before any argument is looked at: until
+// a call has seeded the module since it was loaded, it takes the seed from
+// ISINGMEX_SEED when that is set (a bad value ends the call, and the next
+// call reads it again) or else from the clock and the module's identity,
+// and announces the seeding once it holds a seed: the line never precedes
+// a bad seed's error, and comes once per load.
 inline void announceAndSeed(SamplerSession& session, SamplerModule module)
 {
-    if (!session.announced) {
-        mexPrintf("Setting seed inside MEX\n");
-        session.announced = true;
-    }
     if (session.seeded)
         return;
     if (const char* setting = std::getenv(seedVariable)) {
@@ -53,6 +49,7 @@ inline void announceAndSeed(SamplerSession& session, SamplerModule module)
         session.seed = seedFromClock(module, &session);
     }
     session.seeded = true;
+    mexPrintf("Setting seed inside MEX\n");
 }
 
 // The streams of a call that passed its checks: it takes the next call
@@ -124,12 +121,15 @@ public:
 
     // Ends the call once the sampler returned `finished`: an interrupted
     // call releases everything it made, a finished one its spin buffer,
-    // and says when nsamples was no count.
-    void finish(bool finished, mxArray* plhs[])
+    // then gives `firstWarning` (when there is one) and says when nsamples
+    // was no count.
+    void finish(bool finished, mxArray* plhs[], const ListedMessage* firstWarning = nullptr)
     {
         if (!finished)
             endInterruptedReleasing(spins, plhs, SAMPLER_RESULTS);
         spins.release();
+        if (firstWarning)
+            warn(*firstWarning);
         warnIfNotACount(in_.nsamples, nsamplesNotACount);
     }
 

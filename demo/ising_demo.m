@@ -1,11 +1,13 @@
-## The three plug-ins on one Ising model of 12 spins:
+## The plug-ins and fitising on one Ising model of 12 spins:
 ##   1. vorlane solves it exactly: logZ, the probability of every state, and
 ##      the derivatives DW, Db of logZ;
 ##   2. quessit and brimmow estimate DW, Db; the table shows their errors
 ##      shrink as nsamples grows (and, for brimmow, as nsweeps grows), and
 ##      ising_convergence.png, written to the working folder, plots them;
-##   3. a model is fitted to data drawn from the first one, by gradient
-##      ascent on the log-likelihood with vorlane's exact gradient.
+##   3. fitising fits a model to data drawn from the first one, by exact
+##      maximum likelihood, and the errors of its exact, pseudo-likelihood
+##      and Gibbs fits (the last with isingsample) fall like 1/sqrt of the
+##      number of states: ising_fit_recovery.png plots them.
 ## Run it with the plug-ins on the path, e.g. through scripts/demo.sh.
 
 1;
@@ -122,35 +124,51 @@ printf ("\nplot written to %s\n\n", fullfile (pwd (), "ising_convergence.png"));
 samples = 1e5;
 printf ("== 3. Fitting a model to %d states drawn from the one above\n\n", samples);
 S = draw_states (table, n, samples);
-DWdata = (S' * S) / (2 * samples);
-DWdata(1:n+1:end) = 0;
-Dbdata = mean (S)';
-## The average log-likelihood of the data, mean(E(s)) - logZ, has the
-## gradient (data moments - model moments) in W and in b, and vorlane gives
-## the model's moments exactly.
-loglik = @(Wf, bf, logZf) sum (sum (DWdata .* Wf)) + Dbdata' * bf - logZf;
-
-Wfit = zeros (n);
-bfit = zeros (n, 1);
-rate = 0.5;
-printf ("gradient ascent from W = 0, b = 0 with step %.1f:\n", rate);
-printf ("   step   log-likelihood   gradient norm   max|W - Wtrue|   max|b - btrue|\n");
-for step = 0:200
-  [logZfit, DWfit, Dbfit] = vorlane (Wfit, bfit);
-  gW = DWdata - DWfit;
-  gb = Dbdata - Dbfit;
-  if mod (step, 25) == 0
-    printf ("   %4d   %14.6f   %13.2e   %14.4f   %14.4f\n", step,
-            loglik (Wfit, bfit, logZfit), norm ([gW(:); gb]),
-            max (abs (Wfit(:) - W(:))), max (abs (bfit - b)));
-  endif
-  Wfit += rate * gW;
-  bfit += rate * gb;
-endfor
+## fitising maximises the exact log-likelihood (its gradient: the data's
+## moments minus the model's, which the exact plug-ins give), with a
+## quasi-Newton method ('Display', 'iter' would show every iteration; its
+## history keeps them).
+fit = fitising (S, "Method", "exact", "Display", "final");
+h = fit.history;
+shown = unique ([1:10:fit.iterations, fit.iterations]);
+printf ("   iteration   objective F      largest gradient entry   seconds\n");
+printf ("   %9d   %14.10f   %22.3e   %7.3f\n", [shown; h.objective(shown)'; h.gradient(shown)'; h.seconds(shown)']);
 printf ("\nlog-likelihood of the data: %.6f fitted, %.6f under the true model\n",
-        loglik (Wfit, bfit, vorlane (Wfit, bfit)), loglik (W, b, logZ));
+        fit.loglik, mean (sum ((S * W) .* S, 2) / 2 + S * b) - logZ);
 printf ("final error of the recovered model: max|W - Wtrue| = %.4f, max|b - btrue| = %.4f\n",
-        max (abs (Wfit(:) - W(:))), max (abs (bfit - b)));
-printf ("(what remains is the sampling error of %d data states: it shrinks like\n", samples);
-printf (" 1/sqrt of their number)\n");
+        max (abs (fit.W(:) - W(:))), max (abs (fit.b - b)));
+printf ("(what remains is the sampling error of %d data states)\n\n", samples);
+
+## The error of the fit falls like 1/sqrt of the number of states, for the
+## exact fit, the pseudo-likelihood fit and Gibbs learning (which needs
+## isingsample) alike.
+methods = {"exact", "pseudo"};
+if exist ("isingsample", "file") == 3
+  methods{end+1} = "gibbs";
+endif
+sizes = [1e3 1e4 1e5];
+recovery = zeros (numel (sizes), numel (methods));
+upper = triu (true (n), 1);
+for i = 1:numel (sizes)
+  X = S(1:sizes(i), :);
+  start = fitising (X, "Method", "pseudo");
+  for k = 1:numel (methods)
+    f = fitising (X, "Method", methods{k}, "Init", start, "MaxIter", 300, "Seed", i);
+    recovery(i, k) = sqrt (mean ([f.W(upper) - W(upper); f.b - b] .^ 2));
+  endfor
+endfor
+printf ("RMS error of the fitted W and b by number of states\n");
+printf ("   states %s\n", sprintf ("%9s", methods{:}));
+printf (["   %6d " repmat("%9.4f", 1, numel (methods)) "\n"], [sizes; recovery']);
+figure ("visible", "off");
+lines = loglog (sizes, recovery, "o-", sizes, recovery(1, 1) * sqrt (sizes(1) ./ sizes), "k--");
+set (lines, "linewidth", 2);
+grid on;
+xlabel ("states M");
+ylabel ("RMS error of W and b");
+title (sprintf ("fitising: recovery of the %d-spin model", n));
+legend ([methods, {"1/sqrt(M)"}], "location", "northeast");
+print ("-dpng", "-S800,480", "ising_fit_recovery.png");
+close all;
+printf ("\nplot written to %s\n", fullfile (pwd (), "ising_fit_recovery.png"));
 printf ("\ndemo finished in %.1f s\n", toc);

@@ -35,6 +35,17 @@ function varargout = vorlane(varargin)
 %     E(s) = 1/2*s'*W*s + b'*s and its probability p(s) = exp(E(s))/Z.
 %     Called with no output, VORLANE still returns logZ (in ans).
 %
+%   Accuracy and special values
+%     "Exact" means exact in a fixed floating-point order: each state's
+%     score is summed in doubles and weighed against a bound of the scores,
+%     so an entry of size c rounds every score by about 1e-16*c.  The
+%     derivatives are then off by up to about 1e-16 times the largest
+%     coupling or field: up to 1e-8 at 1e8, 5e-5 at 1e12, and no digit is
+%     left at 1e16.  For couplings or fields beyond about 1e8 use ISINGEXACT,
+%     which keeps the scores relative to a reference state.
+%     A NaN or an infinite entry of W or b makes every result NaN (logZ,
+%     table, DW and Db): no state has a weight then.
+%
 %   Reproducibility
 %     The result is a fixed function of the bits of W and b: the same bits
 %     on every run, on every machine built with these flags and for every
@@ -43,8 +54,9 @@ function varargout = vorlane(varargin)
 %
 %   Threads
 %     A call uses every CPU the process may run on, at most the value of the
-%     environment variable ISINGMEX_THREADS when it is set; small models run
-%     on the calling thread alone.  Every thread ends with the call.
+%     environment variable ISINGMEX_THREADS when it is set (a positive
+%     integer, white space around it ignored); small models run on the
+%     calling thread alone.  Every thread ends with the call.
 %
 %   Interrupting
 %     In Octave, Ctrl-C ends a running call within milliseconds (measured:
@@ -92,7 +104,7 @@ function varargout = vorlane(varargin)
 %     [logZ, table] = vorlane(W, b)   % [0.4404 0.0596 0.0596 0.4404]
 %     [logZ, DW, Db] = vorlane(W, b)  % DW = [0 0.3808; 0.3808 0], Db = [0; 0]
 %
-%   See also QUESSIT, BRIMMOW, BUILD_PLUGINS.
+%   See also ISINGEXACT, QUESSIT, BRIMMOW, BUILD_PLUGINS.
 
 % This file holds the help text.  The compiled plug-in of the same name in
 % the same folder is called in its place; this body runs only when it is

@@ -15,7 +15,11 @@ function varargout = brimmow(varargin)
 %   Inputs
 %     W         n x n real double matrix of couplings, column-major.  The
 %               sweep is a true Gibbs sampler of p(s) when W is symmetric
-%               with a zero diagonal; spin k takes its field from column k.
+%               with a zero diagonal; spin k takes its field from column k,
+%               diagonal included.  For any other W the chains sample
+%               something else, and the call warns once, with the
+%               identifier isingmex:brimmow:wNotSymmetric (silence it with
+%               warning('off', 'isingmex:brimmow:wNotSymmetric')).
 %     b         real double array of n biases, any shape.
 %     nsamples  number of chains; its first element is read and truncated
 %               toward zero (3.7 runs 3).  Below 1 no chain runs: the
@@ -25,7 +29,9 @@ function varargout = brimmow(varargin)
 %               as 0, so the results are NaN (-Inf too), and the call warns
 %               so, with the identifier isingmex:brimmow:nsamplesNotACount.
 %     P1        real double array of n probabilities, any shape: P1(j) is
-%               the probability that spin j starts a chain at +1.
+%               the probability that spin j starts a chain at +1.  An entry
+%               of 0 or below, or NaN, starts the spin at -1, one of 1 or
+%               above at +1.
 %     nsweeps   sweeps per chain, truncated toward zero; below 1 every
 %               chain ends where it started, so the results are means over
 %               draws from P1 alone.  NaN, +-Inf and values out of the
@@ -47,24 +53,29 @@ function varargout = brimmow(varargin)
 %
 %   Conventions
 %     Spins are -1 or +1, the score of a state is E(s) = 1/2*s'*W*s + b'*s
-%     and p(s) = exp(E(s))/Z, as in VORLANE.
+%     and p(s) = exp(E(s))/Z, as in VORLANE.  A NaN or an infinite entry of
+%     W or b makes every result NaN, as in VORLANE: no chain runs (and W is
+%     not warned of).
 %
 %   Random numbers, seeding and threads
 %     The plug-in has a generator of its own (Philox4x32-10), with one
 %     stream for each chain of each call.  The first call after the plug-in
 %     is loaded prints the line
 %       Setting seed inside MEX
-%     and takes the seed from the environment variable ISINGMEX_SEED when
-%     it is set (a decimal unsigned 64-bit integer), otherwise from a
-%     high-resolution clock and the loaded module, so that every load draws
-%     differently.  To reproduce a run:
+%     once it has taken its seed: from the environment variable
+%     ISINGMEX_SEED when it is set (a decimal unsigned 64-bit integer, white
+%     space before and after it ignored; any other value is the error
+%     badSeed, and the line waits for a call that takes a seed), otherwise
+%     from a high-resolution clock and the loaded module, so that every load
+%     draws differently.  To reproduce a run:
 %       setenv('ISINGMEX_SEED', '42'); clear quessit brimmow
 %     and the calls that follow give the same bits in any process on any
-%     machine whose C library computes exp, log and tanh alike.  The seed
+%     machine (Linux, Windows or macOS: the samplers compute exp, log and
+%     tanh with functions of their own, not the C library's).  The seed
 %     is read once per load: CLEAR BRIMMOW after changing it.
 %     A large call runs on the CPUs the process may use, at most
 %     ISINGMEX_THREADS of them when that variable is set (a positive
-%     integer); the results are the same bits for any number of threads.
+%     integer, white space around it ignored); the results are the same bits for any number of threads.
 %     Ctrl-C stops a running call.
 %
 %   Limits
@@ -93,6 +104,9 @@ function varargout = brimmow(varargin)
 %
 %   Warnings, under isingmex:NAME:MNEMONIC as well; the results are kept,
 %   and warning('off', ID) silences the warning of identifier ID
+%     wNotSymmetric      W is not symmetric with a zero diagonal: the chains
+%                        do not sample p(s); spin k takes its field from
+%                        column k of W, its diagonal entry included
 %     nsamplesNotACount  nsamples is NaN, infinite or beyond the 32-bit
 %                        integer range: read as zero repetitions
 %     nsweepsNotACount   nsweeps is NaN, infinite or beyond the 32-bit

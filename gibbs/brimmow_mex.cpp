@@ -4,6 +4,7 @@
 #include "gibbs_sampler.h"
 #include "ising_model.h"
 #include "mex_gateway.h"
+#include "model_checks.h"
 #include "sample_count.h"
 
 #include <cstdint>
@@ -27,7 +28,13 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     SamplerCall call(session, SamplerModule::brimmow, threads, in, prhs[W_IN], prhs[B_IN], prhs[P1_IN], plhs);
     const std::int32_t nsweeps = countFromDouble(sweeps);
 
-    call.finish(gibbsSample(call.model(), in.P1, call.nsamples, nsweeps, call.run, call.spins.get(), call.moments),
-                plhs);
+    const IsingModel model = call.model();
+    // A model with a NaN or infinite entry has no p(s): no chain runs.
+    const bool finite = modelIsFinite(model);
+    if (!finite)
+        fillWithNaN(call.moments);
+    const bool finished =
+        !finite || gibbsSample(model, in.P1, call.nsamples, nsweeps, call.run, call.spins.get(), call.moments);
+    call.finish(finished, plhs, finite && !isSymmetricWithZeroDiagonal(model) ? &wNotSymmetric : nullptr);
     warnIfNotACount(sweeps, nsweepsNotACount);
 }

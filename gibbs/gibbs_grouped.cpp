@@ -73,6 +73,13 @@ struct NothingShared {};
 
 }  // namespace
 
+int gibbsTeamSize(const IsingModel& model, std::int32_t nsamples, std::int32_t nsweeps, const SamplerRun& run)
+{
+    const double sweeps = nsweeps > 0 ? nsweeps : 0;
+    const double work = static_cast<double>(nsamples) * (sweeps + 1) * model.n * model.n;
+    return callWorkers(run, work, gibbsWorkPerThread);
+}
+
 const GibbsKernel* gibbsKernelFor(const GibbsKernelSet& set, std::int32_t nsamples, int workers)
 {
     const GibbsKernel* narrowest = nullptr;
@@ -87,16 +94,22 @@ const GibbsKernel* gibbsKernelFor(const GibbsKernelSet& set, std::int32_t nsampl
     return narrowest;
 }
 
+ChainGroups chainGroupsOf(const GibbsKernel& kernel, const IsingModel& model, std::int32_t nsamples,
+                          std::int32_t nsweeps, const SamplerRun& run)
+{
+    const std::int32_t groups = nsamples > 0 ? (nsamples - 1) / kernel.lanes + 1 : 0;
+    const int threads = gibbsTeamSize(model, nsamples, nsweeps, run);
+    return {groups, groups < threads ? (groups > 1 ? groups : 1) : threads};
+}
+
 GroupedOutcome gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, const double* P1,
                                   std::int32_t nsamples, std::int32_t nsweeps, const SamplerRun& run,
                                   const MomentSums& moments)
 {
     const std::ptrdiff_t n = model.n, lanes = kernel.lanes;
-    const std::int32_t groups = nsamples > 0 ? (nsamples - 1) / kernel.lanes + 1 : 0;
-    const double sweeps = nsweeps > 0 ? nsweeps : 0;
-    const double work = static_cast<double>(nsamples) * (sweeps + 1) * model.n * model.n;
-    int threads = callWorkers(run, work, gibbsWorkPerThread);
-    threads = groups < threads ? (groups > 1 ? groups : 1) : threads;
+    const ChainGroups plan = chainGroupsOf(kernel, model, nsamples, nsweeps, run);
+    const std::int32_t groups = plan.count;
+    const int threads = plan.workers;
 
     auto scratch = makeTeamScratch([](ScratchCarver&) { return NothingShared{}; },
                                    [n, lanes](ScratchCarver& carve) { return layOutGroupScratch(carve, n, lanes); });

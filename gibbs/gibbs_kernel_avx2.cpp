@@ -6,14 +6,14 @@
 
 #if ISING_COMPILING_FOR_AVX2
 
-#include "simd_avx2.h"
+#include "simd_math_avx2.h"
 #include "gibbs_kernel_body.h"
 
 namespace ising {
 
 namespace {
-const GibbsKernelSet avx2Kernels{{gibbsKernelOf<SimdAvx2, 8>(), gibbsKernelOf<SimdAvx2, 4>(),
-                                  gibbsKernelOf<SimdAvx2, 2>(), gibbsKernelOf<SimdAvx2, 1>()},
+const GibbsKernelSet avx2Kernels{{gibbsKernelOf<MathAvx2, 8>(), gibbsKernelOf<MathAvx2, 4>(),
+                                  gibbsKernelOf<MathAvx2, 2>(), gibbsKernelOf<MathAvx2, 1>()},
                                  &streamWordsInLanes<SimdAvx2>};
 }
 

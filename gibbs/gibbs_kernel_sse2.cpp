@@ -5,14 +5,14 @@
 
 #if ISING_COMPILING_FOR_SSE2
 
-#include "simd_sse2.h"
+#include "simd_math_sse2.h"
 #include "gibbs_kernel_body.h"
 
 namespace ising {
 
 namespace {
-const GibbsKernelSet sse2Kernels{{gibbsKernelOf<SimdSse2, 4>(), gibbsKernelOf<SimdSse2, 2>(),
-                                  gibbsKernelOf<SimdSse2, 1>(), {0, nullptr}}, &streamWordsInLanes<SimdSse2>};
+const GibbsKernelSet sse2Kernels{{gibbsKernelOf<MathSse2, 4>(), gibbsKernelOf<MathSse2, 2>(),
+                                  gibbsKernelOf<MathSse2, 1>(), {0, nullptr}}, &streamWordsInLanes<SimdSse2>};
 }
 
 const GibbsKernelSet* gibbsKernelsSse2() { return &sse2Kernels; }

@@ -6,8 +6,8 @@
 // side by side, one per vector lane, each lane doing the plain sequence of
 // operations of its chain, and the draws of a sweep come from the
 // generator four chains at a time in the vector lanes.  The fields are
-// computed in the lanes; tanh stays the scalar library call, one per update
-// as in the plain sweep.  The final states of a group are counted at once:
+// computed in the lanes, and so is tanh: the samplers' own, whose lanes give
+// the plain sweep's bits.  The final states of a group are counted at once:
 // the counts are exact integers, so the sums are those of the plain
 // addRawMoments chain after chain, in whatever order the groups finish.
 // That is also why the groups can run on any number of threads.
@@ -27,8 +27,10 @@ struct GibbsKernel {
     std::int32_t lanes;  // chains run side by side (4 to 32, a multiple of 4); 0 marks an absent kernel
     // Runs chains firstChain .. firstChain + lanes - 1 of nsweeps sweeps,
     // each from its initial draw: spin j +1 when its draw is below P1[j].
+    // A null P1 continues the chains from laneSpins as given instead (the
+    // stream's first n draws, those of an initial draw, go unused).
     // Leaves spin l of chain c in laneSpins[l * lanes + c] as +-1.0.  Only
-    // chains 0 .. active-1 of the group call tanh; the others are padding.
+    // chains 0 .. active-1 of the group are updated; the others are padding.
     // `words` is scratch of n * lanes draws.  Returns false, leaving the
     // group unfinished, once `control` (may be null) asks the call to stop;
     // it is asked between sweeps.
@@ -57,10 +59,24 @@ const GibbsKernelSet* gibbsKernelsAvx2();
 // The set for `target` if this build has it and the CPU runs it.
 const GibbsKernelSet* gibbsKernelsFor(SimdTarget target);
 
+// The workers a call takes, from its work: each must get at least
+// gibbsWorkPerThread, at most run.call.threads.
+int gibbsTeamSize(const IsingModel& model, std::int32_t nsamples, std::int32_t nsweeps, const SamplerRun& run);
+
 // The kernel of `set` for nsamples chains on up to `workers` threads: the
 // widest that still gives every worker a few groups (fewer lanes waste
 // less on padding and balance the threads better), else the narrowest.
 const GibbsKernel* gibbsKernelFor(const GibbsKernelSet& set, std::int32_t nsamples, int workers);
+
+// The groups of kernel.lanes chains a call of nsamples chains makes, and
+// the workers that share them: as many as the work pays for, at most one
+// per group.
+struct ChainGroups {
+    std::int32_t count;
+    int workers;
+};
+ChainGroups chainGroupsOf(const GibbsKernel& kernel, const IsingModel& model, std::int32_t nsamples,
+                          std::int32_t nsweeps, const SamplerRun& run);
 
 enum class GroupedOutcome { done, stopped, noScratch };
 

@@ -2,9 +2,9 @@
 
 #include "gibbs_kernels.h"
 
+#include "sampler_math.h"
 #include "sampler_stream.h"
 
-#include <cmath>
 #include <cstddef>
 
 namespace ising {
@@ -23,7 +23,7 @@ void gibbsSweep(const IsingModel& model, std::int32_t* s, StreamReader& draws)
 {
     for (std::int32_t k = 0; k < model.n; ++k) {
         const double h = localField(model, s, k);
-        const double p = (std::tanh(h) + 1.0) * 0.5;
+        const double p = (samplerTanh(h) + 1.0) * 0.5;
         s[k] = spinFromWord(p, draws.next());
     }
 }
@@ -69,7 +69,7 @@ bool gibbsSampleOn(SimdTarget target, const IsingModel& model, const double* P1,
                    std::int32_t nsweeps, const SamplerRun& run, std::int32_t* spins, const MomentSums& moments)
 {
     const GibbsKernelSet* set = gibbsKernelsFor(target);
-    const GibbsKernel* kernel = set ? gibbsKernelFor(*set, nsamples, run.call.threads) : nullptr;
+    const GibbsKernel* kernel = set ? gibbsKernelFor(*set, nsamples, gibbsTeamSize(model, nsamples, nsweeps, run)) : nullptr;
     if (kernel) {
         const GroupedOutcome outcome = gibbsSampleGrouped(*kernel, model, P1, nsamples, nsweeps, run, moments);
         if (outcome != GroupedOutcome::noScratch)

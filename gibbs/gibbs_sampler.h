@@ -54,8 +54,11 @@ bool gibbsSampleOn(SimdTarget target, const IsingModel& model, const double* P1,
 constexpr double gibbsDispatchSmallestWork = 4096;
 
 // Each thread beyond the first must get at least this much work
-// (nsamples (nsweeps + 1) n^2), or starting it costs more than it saves.
-constexpr double gibbsWorkPerThread = 2e6;
+// (nsamples (nsweeps + 1) n^2, about 0.6 ms on one thread of the widest
+// kernel), or starting it, and the narrower groups that more workers take,
+// cost more than it saves (doc/benchmarks-samplers.md has the
+// measurements).
+constexpr double gibbsWorkPerThread = 5e6;
 
 }  // namespace ising
 

@@ -5,6 +5,7 @@
 // in the kernel's lanes and on the team's workers.
 #include "importance_kernels.h"
 #include "importance_sampler.h"
+#include "sampler_math.h"
 #include "shifted_sums.h"
 #include "scratch_carver.h"
 #include "team_barrier.h"
@@ -20,10 +21,12 @@ namespace {
 
 constexpr std::size_t batch = importanceBatch;
 
-// Samples of a chunk: as many as fit a few MiB of spins, in whole batches.
-std::size_t chunkSamples(std::size_t n, std::int32_t nsamples)
+// Samples of a chunk: as many as fit a MiB of spins per worker, in whole
+// batches.  A chunk costs its three barriers whatever its size, so a larger
+// team takes larger chunks.
+std::size_t chunkSamples(std::size_t n, std::int32_t nsamples, int workers)
 {
-    const std::size_t budget = (std::size_t{1} << 20) / sizeof(double);
+    const std::size_t budget = static_cast<std::size_t>(workers) * ((std::size_t{1} << 20) / sizeof(double));
     std::size_t samples = std::max<std::size_t>(budget / std::max<std::size_t>(n, 1) / batch, 1) * batch;
     samples = std::min<std::size_t>(samples, 8192);
     const std::size_t needed = (static_cast<std::size_t>(std::max(nsamples, 0)) + batch - 1) / batch * batch;
@@ -113,8 +116,8 @@ void computeLogFactors(ChunkScratch& s, const double* P1, std::ptrdiff_t n)
     if (s.haveLogFactors)
         return;
     for (std::ptrdiff_t j = 0; j < n; ++j) {
-        s.logFactor[2 * j] = std::log(1.0 - P1[j]);
-        s.logFactor[2 * j + 1] = std::log(P1[j]);
+        s.logFactor[2 * j] = samplerLog(1.0 - P1[j]);
+        s.logFactor[2 * j + 1] = samplerLog(P1[j]);
     }
     s.haveLogFactors = true;
 }
@@ -198,7 +201,7 @@ private:
             kernel_.batchEnergies(model_, laneSpins, energies);
             for (std::size_t i = 0; i < inBatch; ++i) {
                 s_.energy[b + i] = energies[i];
-                s_.weight[b + i] = std::exp(energies[i] - M_) / s_.q[b + i];
+                s_.weight[b + i] = samplerExp(energies[i] - M_) / s_.q[b + i];
             }
         }
         return true;
@@ -259,8 +262,12 @@ BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const Isi
 {
     const std::size_t n = static_cast<std::size_t>(model.n);
     const double work = static_cast<double>(nsamples) * model.n * model.n;
-    const int threads = callWorkers(run, work, importanceWorkPerThread);
-    const std::size_t samples = run.splitEveryCall ? 2 * batch : chunkSamples(n, nsamples);
+    int threads = callWorkers(run, work, importanceWorkPerThread);
+    const std::size_t samples = run.splitEveryCall ? 2 * batch : chunkSamples(n, nsamples, threads);
+    // Every worker must also get enough of each chunk to outweigh the
+    // chunk's barriers.
+    threads = std::min(threads, callWorkers(run, static_cast<double>(samples) * model.n * model.n,
+                                            importanceChunkWorkPerThread));
     auto scratch = makeTeamScratch([n, samples](ScratchCarver& carve) { return layOutChunk(carve, n, samples); },
                                    [n](ScratchCarver& carve) { return layOutLanes(carve, n); });
     ChunkScratch s{};

@@ -3,9 +3,8 @@
 #include "importance_kernels.h"
 #include "shifted_sums.h"
 
+#include "sampler_math.h"
 #include "sampler_stream.h"
-
-#include <cmath>
 
 namespace ising {
 
@@ -13,7 +12,7 @@ double logProposal(const double* P1, const std::int32_t* s, std::int32_t n)
 {
     double logq = 0.0;
     for (std::int32_t j = 0; j < n; ++j)
-        logq = logq + std::log(s[j] == 1 ? P1[j] : 1.0 - P1[j]);
+        logq = logq + samplerLog(s[j] == 1 ? P1[j] : 1.0 - P1[j]);
     return logq;
 }
 
@@ -35,7 +34,7 @@ bool importanceSamplePlain(const IsingModel& model, const double* P1, std::int32
             q = q * (spins[j] == 1 ? P1[j] : 1.0 - P1[j]);
         }
         const double E = stateEnergy(model, spins);
-        const double w = std::exp(E - M) / q;
+        const double w = samplerExp(E - M) / q;
 
         if (shifted.mustStart(w))
             shifted.start(moments, T);

@@ -67,6 +67,11 @@ constexpr double importanceDispatchSmallestWork = 4096;
 // n^2), or starting it costs more than it saves.
 constexpr double importanceWorkPerThread = 2e6;
 
+// And at least this much of each chunk of samples (samples n^2), which
+// passes three barriers whose wake-ups cost a worker as much as this work
+// (doc/benchmarks-samplers.md has the measurements).
+constexpr double importanceChunkWorkPerThread = 4e6;
+
 }  // namespace ising
 
 #endif

@@ -22,7 +22,13 @@ function varargout = quessit(varargin)
 %     P1        real double array of n proposal probabilities, any shape;
 %               P1(j) is the probability that spin j is +1.  Keep every
 %               P1(j) strictly between 0 and 1: a state the proposal
-%               cannot draw is never seen, and the estimate is biased.
+%               cannot draw is never seen, and the estimate is biased.  An
+%               entry that is NaN or outside [0, 1] draws its spin as +1
+%               (P1(j) >= 1) or -1 (P1(j) <= 0, NaN) every time, so the
+%               estimates are the model's derivatives given those spins
+%               (NaN throughout where P1(j) is NaN or infinite, a factor
+%               of q no weight survives), and the call warns so,
+%               with the identifier isingmex:quessit:p1OutOfRange.
 %
 %   Outputs
 %     DW  n x n, DW(j,k) = sum_s w*1/2*s_j*s_k / sum_s w over the samples,
@@ -43,31 +49,36 @@ function varargout = quessit(varargin)
 %
 %   Conventions
 %     Spins are -1 or +1, the score of a state is E(s) = 1/2*s'*W*s + b'*s
-%     and p(s) = exp(E(s))/Z, as in VORLANE.
+%     and p(s) = exp(E(s))/Z, as in VORLANE.  A NaN or an infinite entry of
+%     W or b makes every result NaN, as in VORLANE: no sample is drawn.
 %
 %   Random numbers, seeding and threads
 %     The plug-in has a generator of its own (Philox4x32-10), with one
 %     stream for each sample of each call.  The first call after the plug-in
 %     is loaded prints the line
 %       Setting seed inside MEX
-%     and takes the seed from the environment variable ISINGMEX_SEED when
-%     it is set (a decimal unsigned 64-bit integer), otherwise from a
-%     high-resolution clock and the loaded module, so that every load draws
-%     differently.  To reproduce a run:
+%     once it has taken its seed: from the environment variable
+%     ISINGMEX_SEED when it is set (a decimal unsigned 64-bit integer, white
+%     space before and after it ignored; any other value is the error
+%     badSeed, and the line waits for a call that takes a seed), otherwise
+%     from a high-resolution clock and the loaded module, so that every load
+%     draws differently.  To reproduce a run:
 %       setenv('ISINGMEX_SEED', '42'); clear quessit brimmow
 %     and the calls that follow give the same bits in any process on any
-%     machine whose C library computes exp, log and tanh alike.  The seed
+%     machine (Linux, Windows or macOS: the samplers compute exp, log and
+%     tanh with functions of their own, not the C library's).  The seed
 %     is read once per load: CLEAR QUESSIT after changing it.
 %     A large call runs on the CPUs the process may use, at most
 %     ISINGMEX_THREADS of them when that variable is set (a positive
-%     integer); the results are the same bits for any number of threads.
+%     integer, white space around it ignored); the results are the same bits for any number of threads.
 %     Ctrl-C stops a running call.
 %
 %   Limits
 %     Each sample costs about 2*n^2 operations.  Beyond its results a call
 %     needs n 32-bit integers of spins, and on the fast kernels a chunk of
-%     samples (at most about 1.3 MiB up to n = 8192; 16 samples, 160*n
-%     bytes, beyond) and 24*n + 16 doubles per thread.  When the
+%     samples (at most about 1.3 MiB per thread of the call and 8192
+%     samples up to n = 8192; 16 samples, 160*n bytes, beyond) and
+%     24*n + 16 doubles per thread.  When the
 %     weights leave the range of doubles (strong couplings, a proposal far
 %     from the model, large n), the same samples are weighed in the log
 %     domain as well, in n^2 + n + 1 more doubles (7.6 MiB at n = 1000),
@@ -98,6 +109,11 @@ function varargout = quessit(varargin)
 %   and warning('off', ID) silences the warning of identifier ID
 %     nsamplesNotACount    nsamples is NaN, infinite or beyond the 32-bit
 %                          integer range: read as zero repetitions
+%     p1OutOfRange         P1 has an entry outside [0, 1] or NaN: a spin
+%                          of P1 >= 1 is always drawn as +1 and one of
+%                          P1 <= 0 or NaN as -1, so the estimates are those
+%                          of the model with these spins held fixed (every
+%                          result is NaN where P1 is NaN or infinite)
 %     fewEffectiveSamples  the weights make %.3g effective samples of %d:
 %                          the estimates are unreliable; use a proposal P1
 %                          closer to the model, or brimmow

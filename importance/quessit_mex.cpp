@@ -4,8 +4,10 @@
 #include "importance_sampler.h"
 #include "ising_model.h"
 #include "mex_gateway.h"
+#include "model_checks.h"
 #include "sample_count.h"
 
+#include <cstddef>
 #include <cstdint>
 
 using namespace ising;
@@ -25,10 +27,17 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const SamplerArguments in = samplerArguments(nlhs, prhs[W_IN], prhs[B_IN], prhs[NSAMPLES_IN], prhs[P1_IN]);
     SamplerCall call(session, SamplerModule::quessit, threads, in, prhs[W_IN], prhs[B_IN], prhs[P1_IN], plhs);
 
+    const IsingModel model = call.model();
+    // A model with a NaN or infinite entry has no p(s): nothing is drawn.
+    const bool finite = modelIsFinite(model);
+    if (!finite)
+        fillWithNaN(call.moments);
     double effectiveSamples = 0.0;
-    call.finish(importanceSample(call.model(), in.P1, call.nsamples, call.run, call.spins.get(), call.moments,
-                                 &effectiveSamples),
-                plhs);
-    if (call.nsamples > 0 && effectiveSamples < fewestUsefulEffectiveSamples(call.nsamples))
+    const bool finished = !finite || importanceSample(model, in.P1, call.nsamples, call.run, call.spins.get(),
+                                                      call.moments, &effectiveSamples);
+    call.finish(finished, plhs);
+    if (leavesUnitInterval(in.P1, static_cast<std::size_t>(call.n)))
+        warn(p1OutOfRange);
+    if (finite && call.nsamples > 0 && effectiveSamples < fewestUsefulEffectiveSamples(call.nsamples))
         warnWithFigures(fewEffectiveSamples, effectiveSamples, static_cast<int>(call.nsamples));
 }

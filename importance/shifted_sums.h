@@ -13,6 +13,7 @@
 #define ISING_IMPORTANCE_SHIFTED_SUMS_H
 
 #include "ising_model.h"
+#include "sampler_math.h"
 
 #include <cmath>
 #include <cstddef>
@@ -79,11 +80,11 @@ public:
     {
         factor = 1.0;
         if (logWeight > shift_) {
-            factor = std::exp(shift_ - logWeight);
+            factor = samplerExp(shift_ - logWeight);
             total_ = total_ * factor;
             shift_ = logWeight;
         }
-        weight = std::exp(logWeight - shift_);
+        weight = samplerExp(logWeight - shift_);
         total_ = total_ + weight;
     }
 
@@ -168,10 +169,10 @@ public:
             invalid_ = invalid_ || !(logWeight < 0);
             return;
         }
-        double x = std::exp(logWeight - logScale_);
+        double x = samplerExp(logWeight - logScale_);
         if (sum_ == 0 || !(x <= rebaseAbove)) {
             if (sum_ != 0)
-                rescale(std::exp(logScale_ - logWeight));  // at most 1
+                rescale(samplerExp(logScale_ - logWeight));  // at most 1
             logScale_ = logWeight;
             x = 1.0;
         }

@@ -4,7 +4,8 @@
 # Every plug-in is a folder DIR of FOLDERS, with its gateway DIR/NAME_mex.cpp
 # and its help DIR/NAME.m: the folders' sources and help files go to src/
 # (src/Makefile builds the plug-ins and places their help beside them),
-# Contents.m to inst/.
+# Contents.m to inst/; a folder of .m files alone (a build.cfg and no
+# gateway) goes to inst/ as it is, its private/ folder with it.
 set(top ${STAGE_DIR}/${PACKAGE})
 file(REMOVE_RECURSE ${STAGE_DIR})
 file(MAKE_DIRECTORY ${top}/src ${top}/inst)
@@ -14,10 +15,14 @@ file(COPY ${SOURCE_DIR}/package/Makefile DESTINATION ${top}/src)
 string(REPLACE "," ";" folders "${FOLDERS}")
 set(gateways "")
 foreach(dir IN LISTS folders)
+  file(GLOB gateway ${SOURCE_DIR}/${dir}/*_mex.cpp)
+  if(NOT gateway AND EXISTS ${SOURCE_DIR}/${dir}/build.cfg)
+    file(COPY ${SOURCE_DIR}/${dir}/ DESTINATION ${top}/inst FILES_MATCHING PATTERN "*.m")
+    continue()
+  endif()
   file(COPY ${SOURCE_DIR}/${dir} DESTINATION ${top}/src
        FILES_MATCHING PATTERN "*.h" PATTERN "*.cpp" PATTERN "*.map" PATTERN "*.m" PATTERN "build.cfg"
        PATTERN "Contents.m" EXCLUDE)
-  file(GLOB gateway ${SOURCE_DIR}/${dir}/*_mex.cpp)
   list(APPEND gateways ${gateway})
 endforeach()
 

@@ -11,7 +11,10 @@
 # n = 100).  And isingexact's core on every CPU with the system's BLAS: its
 # dgemm floor, logZ and the derivatives at n = 36, the derivatives at n = 30
 # next to vorlane's fast kernel, and one call with the derivatives at n = 40
-# (time, peak memory); then a log-scale plot of time per state.
+# (time, peak memory); then the plot, one panel per question: vorlane's
+# kernel on one CPU and on every CPU against its floors, from Octave,
+# isingexact against its product floor, the samplers' speed-up by thread
+# count (sampler_bench's thread sweep).
 #
 #   scripts/bench.sh [--quick] [--record]
 #
@@ -20,7 +23,8 @@
 # --record copies the figures, the plot and the run's whole output into
 #          doc/ (benchmarks.csv, benchmarks_octave.csv, benchmarks_threads.csv,
 #          benchmarks_octave_threads.csv, benchmarks_octave_memory.csv,
-#          benchmarks_samplers.txt, benchmarks_isingexact.csv,
+#          benchmarks_samplers.txt, benchmarks_samplers_threads.csv,
+#          benchmarks_isingexact.csv,
 #          benchmarks_isingexact_sweep.csv, benchmarks.png, benchmarks.txt).
 # Builds into build-bench/ (or $BENCH_BUILD_DIR) at -O2, the level the
 # plain code is compared at.  Not part of the tests: nothing here asserts
@@ -64,7 +68,8 @@ echo
 "${pin[@]}" "$build/exact_bench" --sweep 12 "$last" --csv "$results/exact_bench.csv"
 echo
 # The samplers' rows include every usable CPU, so they run unpinned.
-"$build/sampler_bench" --repeats "$repeats" | tee "$results/sampler_bench.txt"
+"$build/sampler_bench" --repeats "$repeats" --threads-csv "$results/sampler_threads.csv" \
+  | tee "$results/sampler_bench.txt"
 echo
 cd "$results"
 octave=(octave-cli -q -H --no-window-system --path "$build/plugins" --path "$root/bench")
@@ -96,9 +101,9 @@ echo
   "$build/split_bench" --single 40 --logz | tail -n 1 | tee -a "$results/split_n40.csv"
 )
 echo
-"${octave[@]}" --eval "plot_benchmarks('$results/exact_bench.csv', '$results/octave_bench.csv', '$results/exact_threads.csv', '$results/benchmarks.png', '$results/split_sweep.csv')"
+"${octave[@]}" --eval "plot_benchmarks('$results/exact_bench.csv', '$results/octave_bench.csv', '$results/exact_threads.csv', '$results/benchmarks.png', '$results/split_sweep.csv', '$results/split_bench.csv', '$results/sampler_threads.csv')"
 echo
-echo "Figures in $results (exact_bench.csv, octave_bench.csv, exact_threads.csv, octave_threads.csv, octave_memory.csv, sampler_bench.txt, split_bench.csv, split_n40.csv), plot in $results/benchmarks.png, the whole output in $results/benchmarks.txt"
+echo "Figures in $results (exact_bench.csv, octave_bench.csv, exact_threads.csv, octave_threads.csv, octave_memory.csv, sampler_bench.txt, sampler_threads.csv, split_bench.csv, split_n40.csv), plot in $results/benchmarks.png, the whole output in $results/benchmarks.txt"
 if [ "$record" = yes ]; then
   cp "$results/exact_bench.csv" "$root/doc/benchmarks.csv"
   cp "$results/octave_bench.csv" "$root/doc/benchmarks_octave.csv"
@@ -108,6 +113,7 @@ if [ "$record" = yes ]; then
   cp "$results/benchmarks.txt" "$root/doc/benchmarks.txt"
   cp "$results/benchmarks.png" "$root/doc/benchmarks.png"
   cp "$results/sampler_bench.txt" "$root/doc/benchmarks_samplers.txt"
+  cp "$results/sampler_threads.csv" "$root/doc/benchmarks_samplers_threads.csv"
   cat "$results/split_bench.csv" "$results/split_n40.csv" > "$root/doc/benchmarks_isingexact.csv"
   cp "$results/split_sweep.csv" "$root/doc/benchmarks_isingexact_sweep.csv"
   echo "Recorded in $root/doc"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz target with clang, AddressSanitizer, UndefinedBehavior-
 # Sanitizer and libFuzzer's coverage (the modules and the stand-in host
-# instrumented too) into build-fuzz/ (or $FUZZ_BUILD_DIR), then fuzzes all
-# four plug-ins for $FUZZ_SECONDS seconds (60 by default) from the committed
+# instrumented too) into build-fuzz/ (or $FUZZ_BUILD_DIR), then fuzzes every
+# plug-in for $FUZZ_SECONDS seconds (60 by default) from the committed
 # seed corpus, with leak detection.  New inputs go to a temporary folder;
 # a crashing input is kept in the build folder and fails the run.
 set -euo pipefail

@@ -9,11 +9,13 @@ set -euo pipefail
 # print uses for PNG with gnuplot) are only recommendations of the octave
 # package, and recommendations are not installed here.
 # librandom123-dev: the published generator, which only the tests compare
-# against.  libopenblas0-pthread becomes the system's BLAS, which Octave and
+# against; libmpfr-dev: the high-precision reference the tests hold the
+# samplers' exp, log and tanh to.  libopenblas0-pthread becomes the system's BLAS, which Octave and
 # isingexact's products then use; octave-parallel runs the test of
-# isingexact's slices in separate processes.
+# isingexact's slices in separate processes.  liblbfgs-dev: the published
+# L-BFGS library, the tests' reference for fitising's own minimiser.
 packages=(g++ cmake make libgtest-dev librandom123-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf ghostscript
-          libblas-dev libopenblas0-pthread octave-parallel)
+          libblas-dev libopenblas0-pthread octave-parallel libmpfr-dev liblbfgs-dev)
 missing=()
 for p in "${packages[@]}" "$@"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,14 +1,20 @@
-// Fuzz target: drives vorlane, quessit, brimmow and isingexact through the stand-in
+// Fuzz target: drives vorlane, quessit, brimmow, isingexact and isingsample through the stand-in
 // host with any argument count, result count, class, shape and values
 // (NaN, infinities, -0, subnormals, huge and negative counts, P1 outside
 // [0, 1]).  Sizes stay small (n <= 10 for vorlane, n <= 5 and counts <= 32
-// for the samplers) so that every input runs in well under a millisecond.
+// for the samplers, and for isingsample's counts and sweeps) so that every
+// input runs in well under a millisecond.
 // Besides what the sanitizers see, every call must end in one of its
 // module's messages, under the identifier core/messages.h lists for it, with
 // no slot filled and no warning, or fill exactly its result slots with arrays
 // of the right shapes and warn once for each count argument that is no count
-// (the samplers), and quessit of an estimate that rests on few samples;
+// (the samplers), for a P1 outside [0, 1] (quessit) or a W that is not
+// symmetric with a zero diagonal (brimmow), and quessit of an estimate that
+// rests on few samples;
 // nothing past the slots is written and nothing is left behind.
+//
+// An input whose first byte has its top bit set is a valid call on a model
+// of special and huge values instead (model_fuzz.h).
 //
 // Input bytes, read front to back (zeros once they run out): module, end
 // mode, environment, nrhs, nlhs, then per argument a kind, rows, columns
@@ -21,6 +27,8 @@
 #include "host_support.h"
 #include "messages.h"
 #include "mex.h"
+#include "model_fuzz.h"
+#include "sample_options.h"
 
 #include <csignal>
 
@@ -42,7 +50,8 @@ namespace {
 
 // What the fuzzer knows of a plug-in: how it is called and what its
 // results must be.  One entry per plug-in, in LLVMFuzzerInitialize.
-enum class Kind { exact, sampler };
+// What a plug-in returns: exact values, sampled moments, or states.
+enum class Kind { exact, sampler, states };
 
 struct Module {
     const char* name;
@@ -99,19 +108,33 @@ private:
     std::size_t left_;
 };
 
+Array textArgument(const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    Array a(mexhost_createArray(MEXHOST_CHAR, 1, length, 0));
+    auto* text = static_cast<std::uint16_t*>(mexhost_realData(a.get()));
+    for (std::size_t i = 0; i < length; ++i)
+        text[i] = static_cast<std::uint16_t>(name[i]);
+    return a;
+}
+
+// isingsample's option names and values, and one in capitals.
+const char* const optionTexts[] = {
+    ising::sampleoption::method,    ising::sampleoption::sweeps,      ising::sampleoption::start,
+    ising::sampleoption::p1,        ising::sampleoption::seed,        ising::sampleoption::resultClass,
+    ising::sampleoption::exact,     ising::sampleoption::gibbs,       ising::sampleoption::automatic,
+    ising::sampleoption::doubles,   ising::sampleoption::bytes,       "SWEEPS"};
+
 // The kinds of argument: mostly real doubles, then one of every other class,
-// and the option name of isingexact's slices.
+// the option name of isingexact's slices, an option text of isingsample
+// and an int8 array.
 Array makeArgument(Reader& in, std::size_t largestSide)
 {
-    const unsigned kind = in.byte() % 17u;
-    if (kind == 16) {
-        static const char name[] = "Slice";
-        Array a(mexhost_createArray(MEXHOST_CHAR, 1, 5, 0));
-        auto* text = static_cast<std::uint16_t*>(mexhost_realData(a.get()));
-        for (std::size_t i = 0; i < 5; ++i)
-            text[i] = static_cast<std::uint16_t>(name[i]);
-        return a;
-    }
+    const unsigned kind = in.byte() % 19u;
+    if (kind == 16)
+        return textArgument("Slice");
+    if (kind == 17)
+        return textArgument(optionTexts[in.byte() % (sizeof optionTexts / sizeof optionTexts[0])]);
     const std::size_t rows = in.byte() % (largestSide + 1);
     const std::size_t columns = in.byte() % (largestSide + 1);
     const std::size_t count = rows * columns;
@@ -136,7 +159,7 @@ Array makeArgument(Reader& in, std::size_t largestSide)
                                  MEXHOST_LOGICAL, MEXHOST_CHAR};
     if (kind == 15)
         return Array(mexhost_createArray(MEXHOST_CELL, rows, columns, 0));
-    const int cls = others[kind - 11];
+    const int cls = kind == 18 ? MEXHOST_INT8 : others[kind - 11];
     Array a(mexhost_createArray(cls, rows, columns, 0));
     auto* bytes = static_cast<std::uint8_t*>(mexhost_realData(a.get()));
     const std::size_t width = cls == MEXHOST_SINGLE || cls == MEXHOST_INT32 ? 4 : cls == MEXHOST_CHAR ? 2 : 1;
@@ -156,13 +179,22 @@ bool inRange(const mxArray* a)
 // none unless it is in range.
 double repetitions(const mxArray* a) { return inRange(a) ? std::trunc(mxGetScalar(a)) : 0; }
 
-// The warnings a sampler's successful call must give, in order.
+// The warnings a sampler's successful call must give, in the order of its
+// arguments.
 std::vector<std::string> expectedWarnings(const Module& m, const Arguments& a)
 {
     std::vector<std::string> ids;
+    const bool gibbs = a.owned.size() == 5;
+    const std::size_t n = mxGetM(a.owned[0].get());
+    const double* W = mxGetPr(a.owned[0].get());
+    if (gibbs && modelfuzz::modelIsFinite(W, mxGetPr(a.owned[1].get()), n) &&
+        !modelfuzz::isSymmetricWithZeroDiagonal(W, n))
+        ids.push_back(ising::MessageIdentifier(m.name, ising::wNotSymmetric.mnemonic).text());
     if (!inRange(a.owned[2].get()))
         ids.push_back(ising::MessageIdentifier(m.name, ising::nsamplesNotACount.mnemonic).text());
-    if (a.owned.size() == 5 && !inRange(a.owned[4].get()))
+    if (!gibbs && !modelfuzz::probabilitiesInUnitInterval(mxGetPr(a.owned[3].get()), n))
+        ids.push_back(ising::MessageIdentifier(m.name, ising::p1OutOfRange.mnemonic).text());
+    if (gibbs && !inRange(a.owned[4].get()))
         ids.push_back(ising::MessageIdentifier(m.name, ising::nsweepsNotACount.mnemonic).text());
     return ids;
 }
@@ -171,6 +203,34 @@ std::vector<std::string> expectedWarnings(const Module& m, const Arguments& a)
 {
     std::fprintf(stderr, "plugin_fuzzer: %s: %s\n", module, what);
     std::abort();
+}
+
+// Bounded work for isingsample: every numeric argument after b, its count
+// and any option value that may be a count of sweeps, asks for at most 32.
+bool boundedStates(const Arguments& a)
+{
+    for (std::size_t i = 2; i < a.owned.size(); ++i) {
+        const mxArray* v = a.owned[i].get();
+        if ((mxIsNumeric(v) || mxIsLogical(v)) && !mxIsEmpty(v) && repetitions(v) > 32)
+            return false;
+    }
+    return true;
+}
+
+// isingsample's one result: n columns of -1 and +1, doubles or int8.
+void checkStates(const char* module, const Outcome& o, std::size_t n)
+{
+    if (o.filledSlots != 1 || o.columns(0) != n)
+        fault(module, "the states are not one result of n columns");
+    const mxArray* S = o.results[0].get();
+    const bool bytes = mexhost_classOf(S) == MEXHOST_INT8;
+    if (!bytes && mexhost_classOf(S) != MEXHOST_DOUBLE)
+        fault(module, "the states are neither double nor int8");
+    for (std::size_t i = 0; i < o.rows(0) * n; ++i) {
+        const double s = bytes ? static_cast<const std::int8_t*>(mxGetData(S))[i] : mxGetPr(S)[i];
+        if (s != 1 && s != -1)
+            fault(module, "a state holds something other than -1 and +1");
+    }
 }
 
 // Sets (or, with null, removes) one of the variables the modules read.
@@ -245,22 +305,45 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                           "Interrupted"},
                          std::make_unique<Plugin>("isingexact")});
     modules().back().slices = true;
+    modules().push_back({"isingsample", Kind::states, 5,
+                         {"Usage: S = isingsample(W,b,nsamples); or S = isingsample(W,b,nsamples,Name,Value,...);",
+                          "isingsample has one result: S = isingsample(W,b,nsamples,...);",
+                          "Matrix W must be a real double array", "Vector b must be a real double array",
+                          "nsamples must be a whole number from 0 to 2^31 - 1, or [] with 'Start'",
+                          "Unknown option: the options are 'Method', 'Sweeps', 'Start', 'P1', 'Seed' and 'Class'",
+                          "Method must be 'exact', 'gibbs' or 'auto'", "Sweeps must be a whole number from 0 to 2^31 - 1",
+                          "Start must be a real double or int8 matrix", "Vector P1 must be a real double array",
+                          "Seed must be a whole number from 0 to 2^53", "Class must be 'double' or 'int8'",
+                          "Matrix W is not square", "Vector b is not the same dimension of W",
+                          "Start must have n columns, one state of W's n spins per row",
+                          "Start must have nsamples rows (at most 2^31 - 1)", "Start must hold -1 and +1 only",
+                          "Vector P1 is not the same dimension of W",
+                          "Method 'exact' draws independent states: it takes no 'Start'", "Insufficient memory",
+                          "ISINGMEX_SEED must be a decimal unsigned 64-bit integer (the samplers' seed)",
+                          "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)",
+                          "Interrupted"},
+                         std::make_unique<Plugin>("isingsample")});
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    if (modelfuzz::isModelInput(data, size)) {
+        modelfuzz::runModelInput(data, size);
+        return 0;
+    }
     Reader in(data, size);
     Module& m = modules()[in.byte() % modules().size()];
     mexhost_setEndMode(in.byte() & 1u ? MEXHOST_END_BY_LONGJMP : MEXHOST_END_BY_EXCEPTION);
     const std::uint8_t environment = in.byte();
-    const int nrhs = in.byte() % 7;
+    const int nrhs = in.byte() % 11;
     const int nlhs = in.byte() % 5;
     Arguments a;
     for (int i = 0; i < nrhs; ++i)
         a.owned.push_back(makeArgument(in, m.largestSide));
 
     const bool sampler = m.kind == Kind::sampler;
+    const bool states = m.kind == Kind::states;
     const bool slice = m.slices && nrhs == 4;
     if (sampler && nrhs >= 3) {
         // Bounded work: the samplers run nsamples chains of nsweeps sweeps.
@@ -269,6 +352,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (samples > 32 || sweeps > 32)
             return 0;
     }
+    if (states && !boundedStates(a))
+        return 0;
 
     setEnvironment(environment);
     if (environment & 0x40u)
@@ -296,7 +381,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 fault(m.name, "an array was created and not handed over");
             const std::size_t n = mxGetM(a.owned[0].get());
             std::vector<std::pair<std::size_t, std::size_t>> shapes;
-            if (slice) {
+            if (states) {
+                checkStates(m.name, o, n);
+            } else if (slice) {
                 shapes.push_back({1, 1});
             } else if (!sampler) {
                 shapes.push_back({1, 1});
@@ -307,7 +394,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } else {
                 shapes = {{n, n}, {n, 1}};
             }
-            if (o.filledSlots != shapes.size())
+            if (!states && o.filledSlots != shapes.size())
                 fault(m.name, "the call did not fill exactly its result slots");
             for (std::size_t s = 0; s < shapes.size(); ++s)
                 if (o.rows(s) != shapes[s].first || o.columns(s) != shapes[s].second)

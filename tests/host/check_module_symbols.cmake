@@ -41,7 +41,7 @@ else()
   list(TRANSFORM imported STRIP)
   list(TRANSFORM imported REPLACE "@.*" "")
   set(allowed
-    "^(mx|mex)[A-Z][A-Za-z]*$"
+    "^(mx|mex)[A-Z][A-Za-z0-9]*$"
     "^(calloc|malloc|free|exp|log|ldexp|fabs|tanh|memset|memcpy|memmove|abort|getenv|isspace|isdigit)$"
     # std::thread and its locks, the clocks, and the CPUs the process may
     # use: each platform's own call, chosen in core/thread_policy.cpp

@@ -2,17 +2,28 @@
 
 #include "mex.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <thread>
+
+// Octave's interrupt flag, which the stand-in host defines.
+extern "C" volatile sig_atomic_t octave_signal_caught;
 #endif
 
 // Under AddressSanitizer an allocation the address space cannot hold must
@@ -142,6 +153,30 @@ MakeArray ofKind(int cls, std::size_t rows, std::size_t columns)
     return [=] { return ofClass(cls, rows, columns); };
 }
 MakeArray value(double v) { return [v] { return scalar(v); }; }
+void setVariable(const char* name, const char* value)
+{
+#if defined(_WIN32)
+    _putenv_s(name, value ? value : "");
+#else
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
+}
+
+MakeArray text(const char* s)
+{
+    return [s] {
+        const std::size_t length = std::strlen(s);
+        Array a(mexhost_createArray(MEXHOST_CHAR, 1, length, 0));
+        auto* chars = static_cast<std::uint16_t*>(mexhost_realData(a.get()));
+        for (std::size_t i = 0; i < length; ++i)
+            chars[i] = static_cast<unsigned char>(s[i]);
+        return a;
+    };
+}
+
 MakeArray complexOf(std::size_t rows, std::size_t columns)
 {
     return [=] { return complexDoubles(rows, columns); };
@@ -270,6 +305,28 @@ Outcome callShortOfMemory(const Plugin& plugin, int nlhs, const std::vector<cons
     outcome.message = report.substr(idEnd + 1);
     return outcome;
 }
+
+Outcome callInterrupted(const Plugin& plugin, int nlhs, const std::vector<const mxArray*>& args, double after,
+                        double& seconds)
+{
+    struct sigaction raise = {}, before = {};
+    raise.sa_handler = [](int) { octave_signal_caught = 1; };
+    sigemptyset(&raise.sa_mask);
+    if (sigaction(SIGUSR2, &raise, &before) != 0)
+        throw std::runtime_error("cannot install the interrupt's signal handler");
+    const pthread_t caller = pthread_self();
+    std::thread user([caller, after] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(after));
+        pthread_kill(caller, SIGUSR2);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    Outcome o = call(plugin, nlhs, args);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    user.join();
+    sigaction(SIGUSR2, &before, nullptr);
+    return o;
+}
+
 #endif
 
 }  // namespace mexhost

@@ -47,6 +47,10 @@ Array complexDoubles(std::size_t rows, std::size_t columns);
 Array sparseDoubles(std::size_t rows, std::size_t columns);
 Array claimingShape(std::size_t rows, std::size_t columns);
 
+// Sets (or, with null, removes) an environment variable of this process,
+// which the modules read.
+void setVariable(const char* name, const char* value);
+
 // The ways this host can end a call: by exception and by longjmp, or on
 // Windows by longjmp alone.
 std::vector<int> availableEndModes();
@@ -75,6 +79,8 @@ MakeArray ofKind(int cls, std::size_t rows, std::size_t columns);
 MakeArray value(double v);
 MakeArray complexOf(std::size_t rows, std::size_t columns);
 MakeArray sparseOf(std::size_t rows, std::size_t columns);
+// A character row holding `s` (an option name or value).
+MakeArray text(const char* s);
 
 struct Warning {
     std::string id;
@@ -131,6 +137,15 @@ Outcome expectCleanFailure(const Plugin& plugin, const FailedCall& c);
 // `filledSlots` and `guardsIntact` are filled; from the child, the last two
 // say only whether the call left every slot, guard and array as it was.
 Outcome callShortOfMemory(const Plugin& plugin, int nlhs, const std::vector<const mxArray*>& args);
+
+#if !defined(_WIN32)
+// The call, interrupted as Octave interrupts it: a signal handler on the
+// calling thread raises the host's interrupt flag `after` seconds in.
+// `seconds` receives how long the call took.  (The Windows modules are
+// built without Octave's headers and never look at the flag.)
+Outcome callInterrupted(const Plugin& plugin, int nlhs, const std::vector<const mxArray*>& args, double after,
+                        double& seconds);
+#endif
 
 }  // namespace mexhost
 

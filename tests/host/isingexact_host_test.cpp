@@ -24,18 +24,6 @@ const char* const argumentUsage = ising::isingexactArgumentUsage;
 const char* const resultUsage = ising::isingexactResultUsage;
 const char* const badSlice = "Slice must be [k m]: whole numbers with 1 <= k <= m";
 
-MakeArray text(const char* s)
-{
-    return [s] {
-        const std::size_t length = std::strlen(s);
-        Array a(mexhost_createArray(MEXHOST_CHAR, 1, length, 0));
-        auto* chars = static_cast<std::uint16_t*>(mexhost_realData(a.get()));
-        for (std::size_t i = 0; i < length; ++i)
-            chars[i] = static_cast<unsigned char>(s[i]);
-        return a;
-    };
-}
-
 MakeArray pair(double k, double m)
 {
     return [=] { return doubles(1, 2, {k, m}); };

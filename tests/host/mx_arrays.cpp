@@ -73,6 +73,7 @@ size_t elementBytes(int cls)
     case MEXHOST_SINGLE: return sizeof(float);
     case MEXHOST_INT32: return sizeof(std::int32_t);
     case MEXHOST_UINT8: return sizeof(std::uint8_t);
+    case MEXHOST_INT8: return sizeof(std::int8_t);
     case MEXHOST_LOGICAL: return sizeof(bool);
     case MEXHOST_CHAR: return sizeof(std::uint16_t);
     default: return 0;
@@ -157,6 +158,7 @@ double firstElement(const mxArray* a)
     case MEXHOST_SINGLE: return static_cast<double>(static_cast<const float*>(a->real)[0]);
     case MEXHOST_INT32: return static_cast<double>(static_cast<const std::int32_t*>(a->real)[0]);
     case MEXHOST_UINT8: return static_cast<double>(static_cast<const std::uint8_t*>(a->real)[0]);
+    case MEXHOST_INT8: return static_cast<double>(static_cast<const std::int8_t*>(a->real)[0]);
     case MEXHOST_LOGICAL: return static_cast<const bool*>(a->real)[0] ? 1.0 : 0.0;
     case MEXHOST_CHAR: return static_cast<double>(static_cast<const std::uint16_t*>(a->real)[0]);
     default: return 0.0;
@@ -210,7 +212,20 @@ extern "C" bool mxIsSparse(const mxArray* a) { return checked(a)->sparse; }
 extern "C" bool mxIsNumeric(const mxArray* a)
 {
     const int cls = checked(a)->cls;
-    return cls == MEXHOST_DOUBLE || cls == MEXHOST_SINGLE || cls == MEXHOST_INT32 || cls == MEXHOST_UINT8;
+    return cls == MEXHOST_DOUBLE || cls == MEXHOST_SINGLE || cls == MEXHOST_INT32 || cls == MEXHOST_UINT8 ||
+           cls == MEXHOST_INT8;
+}
+
+extern "C" bool mxIsInt8(const mxArray* a) { return checked(a)->cls == MEXHOST_INT8; }
+
+extern "C" void* mxGetData(const mxArray* a) { return checked(a)->real; }
+
+// The numeric classes the plug-ins create: doubles and 8-bit integers.
+extern "C" mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classid, mxComplexity flag)
+{
+    if (classid != mxDOUBLE_CLASS && classid != mxINT8_CLASS)
+        hostFault("a module asked for a numeric class this host does not make");
+    return createResult(m, n, flag == mxCOMPLEX, classid == mxINT8_CLASS ? MEXHOST_INT8 : MEXHOST_DOUBLE);
 }
 
 extern "C" bool mxIsLogical(const mxArray* a) { return checked(a)->cls == MEXHOST_LOGICAL; }

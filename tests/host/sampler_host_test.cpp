@@ -59,20 +59,6 @@ std::vector<MakeArray> with(std::vector<MakeArray> a, std::size_t slot, MakeArra
     return a;
 }
 
-// Sets (or, with null, removes) an environment variable of this process,
-// which the modules read.
-void setVariable(const char* name, const char* value)
-{
-#if defined(_WIN32)
-    _putenv_s(name, value ? value : "");
-#else
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-#endif
-}
-
 std::vector<FailedCall> failedCalls(const Sampler& s)
 {
     const auto g = good(s, 2);
@@ -324,7 +310,8 @@ TEST_P(SamplerModule, EachSpinIsItsStreamsDrawByTheRuleUBelowP)
     const bool exactSigns = sampler().argumentCount == 5;  // quessit: only where q > 0
     std::vector<double> probabilities = {0.5, 0.25, 0.999, 1e-300, -0.0, 1.0};
     if (exactSigns)
-        probabilities.insert(probabilities.end(), {0.0, -0.5, 1.5, nan});
+        probabilities.insert(probabilities.end(), {0.0, -0.5, 1.5, nan, std::numeric_limits<double>::infinity(),
+                                                   -std::numeric_limits<double>::infinity()});
     std::uint32_t callNumber = 0;
     for (double p : probabilities) {
         SCOPED_TRACE(p);
@@ -348,12 +335,13 @@ TEST_P(SamplerModule, TheEnvironmentsBadValuesEndTheCallWithTheirMessages)
         const Outcome o = call(module, 2, a.handles());
         EXPECT_TRUE(o.ended);
         EXPECT_EQ(o.message, ising::badSeedMessage);
-        EXPECT_EQ(o.console, "Setting seed inside MEX\n");
+        EXPECT_EQ(o.console, "");  // no seed was taken, so none is announced
         EXPECT_EQ(o.filledSlots, 0u);
-        setVariable("ISINGMEX_SEED", "12");
+        setVariable("ISINGMEX_SEED", " 12\t");  // white space around the digits is allowed
         const Outcome mended = call(module, 2, a.handles());
         EXPECT_FALSE(mended.ended) << mended.message;
-        EXPECT_EQ(mended.console, "");
+        EXPECT_EQ(mended.console, "Setting seed inside MEX\n");
+        EXPECT_EQ(call(module, 2, a.handles()).console, "");
     }
     setVariable("ISINGMEX_SEED", nullptr);
     setVariable("ISINGMEX_THREADS", "none");
@@ -382,20 +370,8 @@ TEST_P(SamplerModule, AnInterruptEndsAHugeCallAndReleasesItsResults)
     const Arguments made = make(a);
     // As in Octave, a signal handler raises the flag, on the thread the
     // signal interrupts: the calling thread, the one that reads it.
-    struct sigaction raise = {}, before = {};
-    raise.sa_handler = [](int) { octave_signal_caught = 1; };
-    sigemptyset(&raise.sa_mask);
-    ASSERT_EQ(sigaction(SIGUSR2, &raise, &before), 0);
-    const pthread_t caller = pthread_self();
-    std::thread user([caller] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        pthread_kill(caller, SIGUSR2);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    const Outcome o = call(module, 2, made.handles());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    user.join();
-    sigaction(SIGUSR2, &before, nullptr);
+    double seconds = 0;
+    const Outcome o = callInterrupted(module, 2, made.handles(), 0.1, seconds);
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.message, "Interrupted");
     EXPECT_EQ(o.filledSlots, 0u);
@@ -433,6 +409,73 @@ TEST(QuessitHost, AnEstimateOnFewEffectiveSamplesIsWarnedOfWithItsFigures)
         EXPECT_EQ(o.filledSlots, 2u);
     }
     setVariable("ISINGMEX_SEED", nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<double> W, b, P1;
+    std::vector<const char*> warnings;  // mnemonics, in order
+};
+
+std::vector<std::string> warningIds(const Outcome& o)
+{
+    std::vector<std::string> ids;
+    for (const Warning& w : o.warnings)
+        ids.push_back(w.id);
+    return ids;
+}
+
+// Arguments the samplers take as given but warn of, once per call, in the
+// order of the arguments and under their identifiers; a model with a NaN
+// or infinite entry gives NaN results and warns of nothing about W.
+TEST(SamplerArguments, ProposalsAndCouplingsTheSamplerDoesNotDescribeAreWarnedOf)
+{
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> symmetric{0, 0.5, 0.5, 0}, zeros2{0, 0}, half{0.5, 0.5};
+    const std::vector<ArgumentCase> cases = {
+        {"plain", symmetric, zeros2, half, {}},
+        {"-0 diagonal, P1 at 0 and 1", {-0.0, 0.5, 0.5, 0}, zeros2, {0, 1}, {}},
+        {"P1 above 1", symmetric, zeros2, {1.5, 0.5}, {"p1OutOfRange"}},
+        {"P1 below 0", symmetric, zeros2, {0.5, -1e-300}, {"p1OutOfRange"}},
+        {"P1 NaN", symmetric, zeros2, {nan, 0.5}, {"p1OutOfRange"}},
+        {"diagonal", {2, 0, 0, 2}, zeros2, half, {"wNotSymmetric"}},
+        {"asymmetric", {0, 1, 0, 0}, zeros2, half, {"wNotSymmetric"}},
+        {"asymmetric, P1 above 1", {0, 1, 0, 0}, zeros2, {2, 0.5}, {"wNotSymmetric", "p1OutOfRange"}},
+        {"NaN in W", {0, nan, 1, 0}, zeros2, half, {}},
+        {"Inf in b", {0, 1, 0, 0}, {inf, 0}, half, {}},
+    };
+    for (const Sampler* s : {&quessit, &brimmow}) {
+        Plugin module{s->name};
+        for (const ArgumentCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << s->name << ": " << c.name);
+            auto a = good(*s, 2);
+            a[0] = [&] { return doubles(2, 2, c.W); };
+            a[1] = [&] { return doubles(2, 1, c.b); };
+            a[2] = value(20);
+            a[3] = [&] { return doubles(2, 1, c.P1); };
+            const Arguments made = make(a);
+            const Outcome o = call(module, 2, made.handles());
+            ASSERT_FALSE(o.ended) << o.message;
+            std::vector<std::string> expected;
+            for (const char* mnemonic : c.warnings) {
+                const bool ours = std::string(mnemonic) == (s == &quessit ? "p1OutOfRange" : "wNotSymmetric");
+                if (ours)
+                    expected.push_back(listedWarningId(module, mnemonic));
+            }
+            EXPECT_EQ(warningIds(o), expected);
+            const bool finite = std::isfinite(c.W[1] + c.W[2] + c.b[0]);
+            const bool nanProposal = s == &quessit && std::isnan(c.P1[0]);
+            for (std::size_t i = 0; i < 6; ++i) {
+                const double v = i < 4 ? o.data(0)[i] : o.data(1)[i - 4];
+                EXPECT_EQ(std::isnan(v), !finite || nanProposal) << "element " << i;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 ## every plug-in with its help beside it and says where they went, and its
 ## plug-ins give the bits of the CMake build.
 
-%!shared names, outdir, built, output, reference
+%!shared names, outdir, built, output, reference, fitted
 %! names = plugin_names ();
 %! reference = fixed_case_results ();
+%! fitted = front_end_fit ();
 %! root = source_root ();
 %! work = tempname ();
 %! mkdir (work);
@@ -30,14 +31,17 @@
 %! endfor
 %! assert (isfile (fullfile (outdir, "Contents.m")));
 
-## Its plug-ins are the ones called once its folder comes first, and they
-## give every result of the CMake build bit for bit.
+## Its plug-ins (and fitising) are the ones called once its folder comes
+## first, and they give every result of the CMake build bit for bit.
 %!test
 %! addpath (outdir);
 %! unwind_protect
 %!   clear (names{:});
 %!   assert (fileparts (which ("vorlane")), built);
 %!   assert_fixed_results_match (reference);
+%!   [fit, folder] = front_end_fit ();
+%!   assert (folder, built);
+%!   assert (same_bits (fit.W, fitted.W) && same_bits (fit.b, fitted.b));
 %! unwind_protect_cleanup
 %!   rmpath (outdir);
 %!   clear (names{:});

@@ -10,13 +10,16 @@
 %! h1 = struct ("vorlane", "Exact log Z, state probabilities and derivatives of an Ising model.",
 %!              "quessit", "Importance-sampling estimates of the derivatives of log Z (Ising model).",
 %!              "brimmow", "Gibbs-sampling estimates of the derivatives of log Z (Ising model).",
-%!              "isingexact", "Exact log Z and derivatives of a large Ising model by matrix products.");
+%!              "isingexact", "Exact log Z and derivatives of a large Ising model by matrix products.",
+%!              "isingsample", "States drawn from an Ising model, exactly or by Gibbs chains.");
 %! forms = struct ("vorlane", {{"logZ = VORLANE(W, b)", "[logZ, table] = VORLANE(W, b)", "[logZ, DW, Db] = VORLANE(W, b)"}},
 %!                 "quessit", {{"[DW, Db] = QUESSIT(W, b, nsamples, P1)", "Setting seed inside MEX"}},
 %!                 "brimmow", {{"[DW, Db] = BRIMMOW(W, b, nsamples, P1, nsweeps)", "Setting seed inside MEX"}},
 %!                 "isingexact", {{"logZ = ISINGEXACT(W, b)", "[logZ, DW, Db] = ISINGEXACT(W, b)", ...
 %!                                 "part = ISINGEXACT(W, b, 'Slice', [k m])", "SLURM_ARRAY_TASK_ID", "parfor", ...
-%!                                 "ISINGEXACT_MERGE"}});
+%!                                 "ISINGEXACT_MERGE"}},
+%!                 "isingsample", {{"S = ISINGSAMPLE(W, b, nsamples)", "S = ISINGSAMPLE(W, b, nsamples, Name, Value, ...)", ...
+%!                                  "'Method'", "'Sweeps'", "'Start'", "'P1'", "'Seed'", "'Class'", "Setting seed inside MEX"}});
 %! assert (all (ismember (fieldnames (h1), names)));
 
 %!test
@@ -82,3 +85,17 @@
 %! text = help ("isingexact_merge");
 %! assert (strtrim (strsplit (text, "\n"){1}), "ISINGEXACT_MERGE Merge the slices of an isingexact computation.");
 %! assert (fileparts (which ("isingexact_merge")), fileparts (which ("isingexact")));
+
+## fitising is an M front end beside the plug-ins, with its private
+## helpers, listed in Contents.m and found by lookfor.
+%!test
+%! text = help ("fitising");
+%! assert (strtrim (strsplit (text, "\n"){1}), "FITISING Fit an Ising model to binary data by maximum likelihood.");
+%! for f = {"fit = FITISING(X)", "fit = FITISING(stats, Name, Value, ...)", "F(W, b) =", "'auto'", "n = 35", "Example", "See also"}
+%!   assert (! isempty (strfind (text, f{1})), f{1});
+%! endfor
+%! folder = fileparts (which ("fitising"));
+%! assert (folder, fileparts (which ("vorlane")));
+%! assert (isfile (fullfile (folder, "private", "fit_lbfgs.m")));
+%! assert (any (strcmp (lookfor ("Fit an Ising model to binary data"), "fitising")));
+%! assert (! isempty (regexp (fileread (fullfile (folder, "Contents.m")), "\n%   fitising - ", "once")));

@@ -58,6 +58,36 @@
 %!   "isingexact", "isingexact (eye (2), 1)", "bNotMatchingW", "Vector b is not the same dimension of W"
 %!   "isingexact", "unwind_protect, setenv ('ISINGMEX_THREADS', 'x'); isingexact (1, 1); unwind_protect_cleanup, unsetenv ('ISINGMEX_THREADS'); end_unwind_protect", ...
 %!     "badThreadLimit", "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)"
+%!   "isingsample", "clear isingsample; setenv ('ISINGMEX_SEED', '1x'); unwind_protect, evalc ('isingsample ()'); unwind_protect_cleanup, unsetenv ('ISINGMEX_SEED'); end_unwind_protect", ...
+%!     "badSeed", "ISINGMEX_SEED must be a decimal unsigned 64-bit integer (the samplers' seed)"
+%!   "isingsample", "setenv ('ISINGMEX_THREADS', '-2'); unwind_protect, isingsample (); unwind_protect_cleanup, unsetenv ('ISINGMEX_THREADS'); end_unwind_protect", ...
+%!     "badThreadLimit", "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)"
+%!   "isingsample", "isingsample (1, 1, 1, 'Seed')", "argumentCount", ...
+%!     "Usage: S = isingsample(W,b,nsamples); or S = isingsample(W,b,nsamples,Name,Value,...);"
+%!   "isingsample", "[a, b] = isingsample (1, 1, 1)", "resultCount", "isingsample has one result: S = isingsample(W,b,nsamples,...);"
+%!   "isingsample", "isingsample (true, 1, 1)", "wNotRealDouble", "Matrix W must be a real double array"
+%!   "isingsample", "isingsample (1, 'b', 1)", "bNotRealDouble", "Vector b must be a real double array"
+%!   "isingsample", "isingsample (1, 1, 0.5)", "nsamplesNotWhole", "nsamples must be a whole number from 0 to 2^31 - 1, or [] with 'Start'"
+%!   "isingsample", "isingsample (1, 1, 1, 'Steps', 3)", "unknownOption", ...
+%!     "Unknown option: the options are 'Method', 'Sweeps', 'Start', 'P1', 'Seed' and 'Class'"
+%!   "isingsample", "isingsample (1, 1, 1, 'method', 1)", "badMethod", "Method must be 'exact', 'gibbs' or 'auto'"
+%!   "isingsample", "isingsample (1, 1, 1, 'Sweeps', -1)", "badSweeps", "Sweeps must be a whole number from 0 to 2^31 - 1"
+%!   "isingsample", "isingsample (1, 1, 1, 'Start', {1})", "startNotSpinMatrix", "Start must be a real double or int8 matrix"
+%!   "isingsample", "isingsample (1, 1, 1, 'P1', int8 (1))", "p1NotRealDouble", "Vector P1 must be a real double array"
+%!   "isingsample", "isingsample (1, 1, 1, 'Seed', 0.5)", "badSeedOption", "Seed must be a whole number from 0 to 2^53"
+%!   "isingsample", "isingsample (1, 1, 1, 'Class', 'logical')", "badClass", "Class must be 'double' or 'int8'"
+%!   "isingsample", "isingsample (ones (1, 2), 1, 1)", "notSquare", "Matrix W is not square"
+%!   "isingsample", "isingsample (eye (2), 1, 1)", "bNotMatchingW", "Vector b is not the same dimension of W"
+%!   "isingsample", "isingsample (eye (2), [1 1], 1, 'Start', [1 1 1])", "startNotMatchingW", ...
+%!     "Start must have n columns, one state of W's n spins per row"
+%!   "isingsample", "isingsample (eye (2), [1 1], 2, 'Start', [1 1])", "startNotMatchingNsamples", ...
+%!     "Start must have nsamples rows (at most 2^31 - 1)"
+%!   "isingsample", "isingsample (eye (2), [1 1], [], 'Start', [1 2])", "startNotSpins", "Start must hold -1 and +1 only"
+%!   "isingsample", "isingsample (eye (2), [1 1], 1, 'P1', 1)", "p1NotMatchingW", "Vector P1 is not the same dimension of W"
+%!   "isingsample", "isingsample (eye (2), [1 1], [], 'Start', [1 1], 'Method', 'exact')", "exactWithStart", ...
+%!     "Method 'exact' draws independent states: it takes no 'Start'"
+%!   "isingsample", "isingsample (zeros (25), zeros (25, 1), 1, 'Method', 'exact')", "exactTooLarge", ...
+%!     "Method 'exact' enumerates all 2^n states: n must be at most 24"
 %! };
 %! ## plug-in, call with the count N, mnemonic, warning after "NAME: "
 %! warns = {
@@ -69,10 +99,14 @@
 %!     "nsweeps is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions"
 %! };
 %! ## plug-in, call, mnemonic, warning after "NAME: " as a format of the
-%! ## call's figures
+%! ## call's figures (or with none)
 %! figured = {
 %!   "quessit", "[DW, Db] = quessit (W, b, 2000, 0.5 * ones (60, 1));", "fewEffectiveSamples", ...
 %!     "the weights make %.3g effective samples of %d: the estimates are unreliable; use a proposal P1 closer to the model, or brimmow"
+%!   "quessit", "[DW, Db] = quessit ([0 1; 1 0], [0; 0], 1000, [1.5 0.5]);", "p1OutOfRange", ...
+%!     "P1 has an entry outside [0, 1] or NaN: a spin of P1 >= 1 is always drawn as +1 and one of P1 <= 0 or NaN as -1, so the estimates are those of the model with these spins held fixed (every result is NaN where P1 is NaN or infinite)"
+%!   "brimmow", "[DW, Db] = brimmow (2 * eye (2), [0.5; 0.5], 1000, [0.5 0.5], 3);", "wNotSymmetric", ...
+%!     "W is not symmetric with a zero diagonal: the chains do not sample p(s); spin k takes its field from column k of W, its diagonal entry included"
 %! };
 %! ## plug-in, call, mnemonic, error after "NAME: " as a format of the
 %! ## call's figures

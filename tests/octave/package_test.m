@@ -4,9 +4,10 @@
 ## pkg load: every plug-in answers with the bits of the CMake build, with
 ## its help beside it, and pkg uninstall removes it all.
 
-%!shared names, reference, prefix, tarball, installed
+%!shared names, reference, prefix, tarball, installed, fitted
 %! names = plugin_names ();
 %! reference = fixed_case_results ();
+%! fitted = front_end_fit ();
 %! tarball = glob (fullfile (fileparts (which ("vorlane")), "..", "isingmex-*.tar.gz"));
 %! assert (numel (tarball), 1);
 %! tarball = tarball{1};
@@ -36,8 +37,12 @@
 %!     assert (strncmp (strtrim (text), [upper(names{i}) " "], numel (names{i}) + 1), names{i});
 %!   endfor
 %!   assert_fixed_results_match (reference);
+%!   [fit, folder] = front_end_fit ();
+%!   assert (strncmp (folder, prefix, numel (prefix)));
+%!   assert (same_bits (fit.W, fitted.W) && same_bits (fit.b, fitted.b));
 %! unwind_protect_cleanup
 %!   pkg ("unload", "isingmex");
+%!   clear fitising
 %!   clear (names{:});
 %! end_unwind_protect
 

@@ -94,11 +94,34 @@
 
 ## Proposal edge values: P1 > 1 always +1, P1 < 0 always -1, NaN gives NaN.
 %!test
+%! warning ("off", "isingmex:quessit:p1OutOfRange", "local");
 %! [DW, Db] = quessit (zeros (2), [0 0], 50, [1.5 -0.5]);
 %! assert (Db, [1; -1]);
 %! assert (DW, [0 -0.5; -0.5 0]);
-%! [DW, Db] = quessit (zeros (2), [0 0], 5, [NaN 0.5]);
-%! assert (all (isnan ([DW(:); Db])));
+%! for bad = [NaN Inf -Inf]
+%!   [DW, Db] = quessit (zeros (2), [0 0], 5, [bad 0.5]);
+%!   assert (all (isnan ([DW(:); Db])), "P1(1) = %g", bad);
+%! endfor
+
+## What the warning of a P1 outside [0, 1] says is computed: the model's
+## derivatives given the spins that P1 holds fixed, within a few standard
+## errors of the exact conditional means (by enumeration).
+%!test
+%! warning ("off", "isingmex:quessit:p1OutOfRange", "local");
+%! W = [0 .4 -.3; .4 0 .6; -.3 .6 0];  b = [.2; -.1; .3];
+%! S = all_states (3);
+%! E = 0.5 * sum ((S * W) .* S, 2) + S * b;
+%! for c = {{[1.5 .5 .5], 1, 1}, {[.5 -.2 .5], 2, -1}, {[.5 .5 1e300], 3, 1}}
+%!   [P1, j, s] = c{1}{:};
+%!   given = S(:,j) == s;
+%!   p = exp (E(given));  p = p / sum (p);
+%!   DbExact = S(given,:)' * p;
+%!   DWExact = 0.5 * S(given,:)' * (S(given,:) .* p);  DWExact(1:4:end) = 0;
+%!   [DW, Db] = quessit (W, b, 2e4, P1);
+%!   assert (Db(j), s);
+%!   assert (Db, DbExact, 0.04);
+%!   assert (DW, DWExact, 0.02);
+%! endfor
 
 ## The estimates agree with the exact derivatives within a few standard
 ## errors (spread measured over independent calls); DW symmetric, zero

@@ -73,9 +73,9 @@
 %!  clear quessit brimmow
 %!endfunction
 
-## A bad seed ends the call with its message, after the seeding line and
-## before any argument is looked at; once it is mended the next call seeds
-## without announcing itself again.
+## A bad seed ends the call with its message, before any argument is
+## looked at and without the seeding line, which comes once a seed is
+## taken: once it is mended, on the next call, and then no more.
 %!test
 %! warning ("off", "isingmex:quessit:fewEffectiveSamples", "local");   # one sample is few
 %! unwind_protect
@@ -91,12 +91,15 @@
 %!       end_try_catch
 %!       assert (isempty (out));
 %!     endfor
-%!     setenv ("ISINGMEX_SEED", "18446744073709551615");
+%!     setenv ("ISINGMEX_SEED", " 18446744073709551615\n");   # white space around it is allowed
+%!     assert (evalc ("[a, c] = run_sampler (name{1}, 0, 0, 1, 0.5);"), "Setting seed inside MEX\n");
 %!     assert (evalc ("[a, c] = run_sampler (name{1}, 0, 0, 1, 0.5);"), "");
 %!   endfor
-%!   ## The line itself, once, even when the first call fails on its seed.
+%!   ## Not even on the first call of a load, when that fails on its seed.
 %!   setenv ("ISINGMEX_SEED", "bad");
 %!   clear quessit
+%!   assert (evalc ("try, quessit (); catch, end"), "");
+%!   setenv ("ISINGMEX_SEED", "7");
 %!   assert (evalc ("try, quessit (); catch, end"), "Setting seed inside MEX\n");
 %!   assert (evalc ("try, quessit (); catch, end"), "");
 %! unwind_protect_cleanup
@@ -209,3 +212,40 @@
 %! assert (strcmp (out1, out2));
 %! assert (! strcmp (out3, out4));
 %! assert (numel (strfind (out1, "Setting seed inside MEX")), 2);
+
+## A NaN or infinite entry anywhere in W or b makes every result NaN, for
+## any count, with no warning; NaN in P1 makes every quessit result NaN and
+## starts a brimmow chain's spin at -1.
+%!test
+%! state = warning ();
+%! warning ("on", "quiet");
+%! unwind_protect
+%!   W0 = 0.3 * [0 1 -1; 1 0 .5; -1 .5 0];  b0 = [.1; -.2; .3];  P1 = [.5 .5 .5];
+%!   for [call, name] = calls
+%!     for v = [NaN -NaN Inf -Inf]
+%!       for slot = 1:2
+%!         for pos = 1:numel ({W0, b0}{slot})
+%!           W = W0;  b = b0;
+%!           if (slot == 1), W(pos) = v; else, b(pos) = v; endif
+%!           for N = [200 0 -5]
+%!             lastwarn ("", "");
+%!             [DW, Db] = call (W, b, N, P1);
+%!             assert (all (isnan ([DW(:); Db])) && isempty (lastwarn ()), ...
+%!                     "%s: %s(%d) = %g, N = %d", name, "Wb"(slot), pos, v, N);
+%!           endfor
+%!         endfor
+%!       endfor
+%!     endfor
+%!   endfor
+%!   warning ("off", "isingmex:quessit:p1OutOfRange");
+%!   for pos = 1:3
+%!     P = P1;  P(pos) = NaN;
+%!     [DW, Db] = quessit (W0, b0, 200, P);
+%!     assert (all (isnan ([DW(:); Db])), "quessit: P1(%d) = NaN", pos);
+%!     [DW, Db] = brimmow (W0, b0, 200, P, 0);
+%!     assert (Db(pos), -1);
+%!     assert (all (isfinite ([DW(:); Db])));
+%!   endfor
+%! unwind_protect_cleanup
+%!   warning (state);
+%! end_unwind_protect

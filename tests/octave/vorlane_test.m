@@ -170,3 +170,27 @@
 %! [z0, t0, DW0, Db0] = plain_vorlane ([0 Inf; 1 0], [-0; 1e-310]);
 %! [z, DW, Db] = vorlane ([0 Inf; 1 0], [-0; 1e-310]);
 %! assert (same_bits (z, z0) && same_bits (DW, DW0) && same_bits (Db, Db0));
+
+## What the help documents: a NaN or infinite entry anywhere in W or b makes
+## every result NaN, on the plain code (n = 3) and on the kernels (n = 12,
+## mild and all-underflowing).
+%!test
+%! randn ("seed", 8);
+%! models = {{0.3 * [0 1 -1; 1 0 .5; -1 .5 0], [.1; -.2; .3]}, ...
+%!           {randn(12) / 4, randn(12, 1) / 4}, {200 * randn(12), 200 * randn(12, 1)}};
+%! for m = models
+%!   [W0, b0] = m{1}{:};
+%!   n = rows (W0);
+%!   positions = {unique([1:n+1:n*n, 2, n, n*n-1, n*n]), 1:n};
+%!   for v = [NaN Inf -Inf]
+%!     for slot = 1:2
+%!       for pos = positions{slot}
+%!         W = W0;  b = b0;
+%!         if (slot == 1), W(pos) = v; else, b(pos) = v; endif
+%!         [z, t] = vorlane (W, b);
+%!         [z3, DW, Db] = vorlane (W, b);
+%!         assert (all (isnan ([z; t(:); z3; DW(:); Db])), "n = %d: %s(%d) = %g", n, "Wb"(slot), pos, v);
+%!       endfor
+%!     endfor
+%!   endfor
+%! endfor

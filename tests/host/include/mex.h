@@ -2,7 +2,7 @@
  * the builds that have no host headers of their own (the 32-bit Windows
  * modules).  Written from what the plug-ins rely on: arrays of real
  * doubles with their row and column counts, result creation (doubles,
- * strings, a struct of fields), option names read as text, the error
+ * 8-bit integers, strings, a struct of fields), option names read as text, the error
  * calls that do not return, warnings, the called function's name and
  * console output; plus the class queries the gateways make before they
  * read an argument as doubles.
@@ -30,6 +30,8 @@ typedef size_t mwSize;
 typedef size_t mwIndex;
 
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+/* The numeric classes a module creates, with the host's numbers. */
+typedef enum { mxDOUBLE_CLASS = 6, mxINT8_CLASS = 8 } mxClassID;
 
 /* libmx: arrays. */
 MEX_HOST_API size_t mxGetM(const mxArray* a);
@@ -45,6 +47,11 @@ MEX_HOST_API bool mxIsSparse(const mxArray* a);
 MEX_HOST_API bool mxIsNumeric(const mxArray* a);
 MEX_HOST_API bool mxIsLogical(const mxArray* a);
 MEX_HOST_API bool mxIsEmpty(const mxArray* a);
+/* 8-bit integer arrays (states held compactly): their class, their data and
+ * their creation. */
+MEX_HOST_API bool mxIsInt8(const mxArray* a);
+MEX_HOST_API void* mxGetData(const mxArray* a);
+MEX_HOST_API mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classid, mxComplexity flag);
 /* Character rows (option names) and a 1 x 1 struct of named fields (a
  * result that gathers several arrays). */
 MEX_HOST_API bool mxIsChar(const mxArray* a);

@@ -17,10 +17,15 @@ function r = fixed_case_results ()
   [~, r.DW, r.Db] = vorlane (W, b);
   old = getenv ("ISINGMEX_SEED");
   setenv ("ISINGMEX_SEED", "11");
-  clear quessit brimmow
+  clear quessit brimmow isingsample
   evalc ("[r.quessitDW, r.quessitDb] = quessit (W, b, 500, P1);");
   evalc ("[r.brimmowDW, r.brimmowDb] = brimmow (W, b, 500, P1, 3);");
-  clear quessit brimmow
+  ## isingsample's exact draws, a chain of its kernels from a draw of P1
+  ## and one continued from given states.
+  evalc ("r.exactStates = isingsample (W, b, 500, 'Seed', 4);");
+  evalc ("r.gibbsStates = isingsample (W, b, 500, 'Method', 'gibbs', 'P1', P1, 'Sweeps', 3);");
+  evalc ("r.continuedStates = isingsample (W, b, [], 'Start', r.exactStates, 'Sweeps', 2, 'Class', 'int8');");
+  clear quessit brimmow isingsample
   if (isempty (old))
     unsetenv ("ISINGMEX_SEED");
   else

@@ -2,7 +2,7 @@
 ## The Gibbs sampler's arithmetic one operation at a time, chain c (from 0)
 ## fed the draws of its stream in call CALL under the seed text SEED: the
 ## initial spins first, spin 1 first, then each sweep in spin order; spin +1
-## exactly when draw / 2^32 < p.
+## exactly when draw / 2^32 < p, tanh the samplers' own.
 function [DW, Db] = plain_brimmow (W, b, nsamples, P1, nsweeps, seed, call)
   n = rows (W);
   N = fix (nsamples);
@@ -23,7 +23,7 @@ function [DW, Db] = plain_brimmow (W, b, nsamples, P1, nsweeps, seed, call)
         for l = 1:n
           h = h + s(l) * W(l,k);
         endfor
-        p = (tanh (h) + 1) * 0.5;
+        p = (sampler_streams ("tanh", h) + 1) * 0.5;
         s(k) = 2 * (u(next) < p) - 1;
         next += 1;
       endfor

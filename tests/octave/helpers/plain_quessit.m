@@ -1,7 +1,8 @@
 ## [DW, Db, ess] = plain_quessit (W, b, nsamples, P1, seed, call)
 ## The importance sampler's arithmetic one operation at a time, sample i
 ## (from 0) spin 1 first from the draws of its stream in call CALL under the
-## seed text SEED: spin +1 exactly when draw / 2^32 < P1(j).  For bitwise
+## seed text SEED: spin +1 exactly when draw / 2^32 < P1(j); exp the
+## samplers' own.  For bitwise
 ## comparison in the ordinary case.  ESS is the effective sample size
 ## (sum w)^2 / sum w^2 of the weights.
 function [DW, Db, ess] = plain_quessit (W, b, nsamples, P1, seed, call)
@@ -26,7 +27,7 @@ function [DW, Db, ess] = plain_quessit (W, b, nsamples, P1, seed, call)
       endif
     endfor
     E = plain_state_energy (W, b, s);
-    w = exp (E - M) / q;
+    w = sampler_streams ("exp", E - M) / q;
     [DW, Db] = plain_add_moments (DW, Db, s, w);
     T = T + w;
     squares = squares + w^2;

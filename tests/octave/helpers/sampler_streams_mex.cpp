@@ -5,6 +5,9 @@
 //       draws 0 .. count-1 of stream `index` of call `call` (1 x count, as
 //       doubles); seed is the decimal text ISINGMEX_SEED would hold, module
 //       "quessit" or "brimmow".
+//   y = sampler_streams("tanh" | "exp" | "log", x)
+//       the samplers' own function of every element of x (real doubles),
+//       for the plain transcriptions to compute as the samplers do.
 //   [DW, Db] = sampler_streams("quessit", target, threads, seed, call, W, b, nsamples, P1)
 //   [DW, Db] = sampler_streams("brimmow", target, threads, seed, call, W, b, nsamples, P1, nsweeps)
 //       the sampler's fast path on dispatch target `target` ("portable",
@@ -14,6 +17,7 @@
 #include "importance_sampler.h"
 #include "mex_gateway.h"
 #include "sample_count.h"
+#include "sampler_math.h"
 #include "sampler_stream.h"
 
 #include <cstdint>
@@ -28,6 +32,7 @@ namespace {
 
 const char* const usage =
     "Usage: sampler_streams(\"words\", seed, module, call, index, count) | "
+    "sampler_streams(\"tanh\"|\"exp\"|\"log\", x) | "
     "sampler_streams(\"quessit\"|\"brimmow\", target, threads, seed, call, W, b, nsamples, P1[, nsweeps])";
 
 std::string text(const mxArray* a)
@@ -63,6 +68,19 @@ SimdTarget targetOf(const std::string& name)
     fail(usage);
 }
 
+using Elementary = double (*)(double);
+
+Elementary elementaryOf(const std::string& name)
+{
+    if (name == "tanh")
+        return &samplerTanh;
+    if (name == "exp")
+        return &samplerExp;
+    if (name == "log")
+        return &samplerLog;
+    return nullptr;
+}
+
 }  // namespace
 
 extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
@@ -78,6 +96,16 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
         double* w = createResult(&plhs[0], 1, count);
         for (std::size_t i = 0; i < count; ++i)
             w[i] = reader.next();
+        return;
+    }
+    if (const Elementary f = elementaryOf(verb)) {
+        if (nrhs != 2 || !mxIsDouble(prhs[1]) || mxIsComplex(prhs[1]))
+            fail(usage);
+        const std::size_t count = mxGetNumberOfElements(prhs[1]);
+        const double* x = mxGetPr(prhs[1]);
+        double* y = createResult(&plhs[0], mxGetM(prhs[1]), mxGetN(prhs[1]));
+        for (std::size_t i = 0; i < count; ++i)
+            y[i] = f(x[i]);
         return;
     }
     const bool gibbs = verb == "brimmow";

@@ -1,0 +1,23 @@
+function table = fit_messages()
+% The errors and warnings of fitising: mnemonic, then text (a format of
+% the figures the call gives).  Every text is here once; the README's
+% table of fitising's messages is held to this list by the tests.
+table = {
+  'usage',           'Usage: fit = fitising(X, Name, Value, ...) or fit = fitising(stats, Name, Value, ...)'
+  'notACoding',      'Entries of X must all be -1/+1 or all 0/1 (coding ''%s'')'
+  'notStates',       'X must be a real numeric or logical matrix, one state a row'
+  'statsFields',     'stats must be a struct with fields mean (n x 1), pair (n x n) and count'
+  'statsNotSymmetric', 'stats.pair must be symmetric'
+  'statsValues',     'stats.mean and stats.pair must be real and finite, stats.count a positive number'
+  'pseudoNeedsStates', 'Method ''pseudo'' needs the states X, not their moments'
+  'badWeights',      'Weights must be %d nonnegative finite numbers, not all zero'
+  'weightsWithStats', 'Weights need the states X: stats carry their own count'
+  'unknownOption',   'Unknown option ''%s''; see help fitising'
+  'optionPairs',     'Options come as Name, Value pairs with text names'
+  'badValue',        'Option ''%s'' must be %s'
+  'badTest',         'Test must be a matrix of states with %d columns in the coding of the data'
+  'tooManyForExact', 'Method ''exact'' needs n <= 40 spins; n = %d: use ''pseudo'' or ''gibbs'''
+  'exactOutOfMemory', 'Not enough memory for the exact gradient at n = %d (about %.2g GiB of scratch): use ''pseudo'' or ''gibbs'''
+  'noFiniteOptimum', 'The data have no finite optimum: %s; ''L2'' (for a spin: [lambdaW lambdaB]) makes the optimum finite'
+};
+end

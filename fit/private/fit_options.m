@@ -1,0 +1,71 @@
+function opts = fit_options(args)
+% The options of a fit from Name, Value pairs (names in any case), each
+% checked, with the defaults the help documents.  TolGrad and MaxIter left
+% empty take the method's defaults (fit_method_defaults).
+spec = optionSpec();
+opts = cell2struct(spec(:, 2), spec(:, 1), 1);
+if mod(numel(args), 2) ~= 0
+  fit_fail('optionPairs');
+end
+for i = 1:2:numel(args)
+  name = args{i};
+  if ~ischar(name) || ~isrow(name)
+    fit_fail('optionPairs');
+  end
+  row = find(strcmpi(spec(:, 1), name), 1);
+  if isempty(row)
+    fit_fail('unknownOption', name);
+  end
+  [value, ok] = spec{row, 3}(args{i + 1});
+  if ~ok
+    fit_fail('badValue', spec{row, 1}, spec{row, 4});
+  end
+  opts.(spec{row, 1}) = value;
+end
+end
+
+function spec = optionSpec()
+% name, default, check (value -> [value, ok]), what the value must be
+spec = {
+  'Method',    'auto', @(v) pickText(v, {'auto', 'exact', 'pseudo', 'gibbs'}), '''auto'', ''exact'', ''pseudo'' or ''gibbs'''
+  'Coding',    '',     @(v) pickText(v, {'pm1', '01'}),                      '''pm1'' or ''01'''
+  'Weights',   [],     @(v) deal(v, isnumeric(v) && isreal(v)),    'a real vector of weights, one a state'
+  'L1',        0,      @(v) realAtLeastZero(v, 1),                 'a nonnegative finite scalar'
+  'L2',        0,      @(v) realAtLeastZero(v, 2),                 'a nonnegative finite scalar or pair [lambdaW lambdaB]'
+  'Mask',      [],     @(v) deal(v, islogical(v) && ismatrix(v)),  'an n x n logical matrix'
+  'TolGrad',   [],     @(v) realAtLeastZero(v, 1),                 'a nonnegative finite scalar'
+  'MaxIter',   [],     @(v) wholeNumber(v),                        'a nonnegative whole number'
+  'Init',      [],     @(v) deal(v, isempty(v) || (isstruct(v) && isscalar(v) && all(isfield(v, {'W', 'b'})))), ...
+                                                                   'a previous fit or a struct with fields W and b'
+  'Display',   'off',  @(v) pickText(v, {'off', 'final', 'iter'}),           '''off'', ''final'' or ''iter'''
+  'OutputFcn', [],     @(v) deal(v, isempty(v) || isa(v, 'function_handle')), 'a function handle'
+  'Test',      [],     @(v) deal(v, (isnumeric(v) || islogical(v)) && isreal(v) && ismatrix(v)), 'a matrix of states'
+  'Seed',      [],     @(v) wholeNumber(v),                        'a nonnegative whole number'
+  'Chains',    1000,   @(v) positiveWhole(v),                      'a positive whole number'
+  'Sweeps',    1,      @(v) positiveWhole(v),                      'a positive whole number'
+  'StepSize',  0.1,    @(v) realAtLeastZero(v, 1),                 'a positive finite scalar'
+};
+end
+
+function [v, ok] = pickText(v, list)
+ok = ischar(v) && isrow(v) && any(strcmpi(v, list));
+if ok
+  v = list{strcmpi(v, list)};
+end
+end
+
+function [v, ok] = realAtLeastZero(v, most)
+ok = isnumeric(v) && isreal(v) && numel(v) >= 1 && numel(v) <= most ...
+     && all(isfinite(v(:))) && all(v(:) >= 0);
+v = double(v);
+end
+
+function [v, ok] = wholeNumber(v)
+ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 0 && v == round(v);
+v = double(v);
+end
+
+function [v, ok] = positiveWhole(v)
+[v, ok] = wholeNumber(v);
+ok = ok && v >= 1;
+end

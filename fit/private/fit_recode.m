@@ -1,0 +1,7 @@
+function S = fit_recode(X, coding)
+% States in the -1/+1 coding, as doubles.
+S = double(X);
+if strcmp(coding, '01')
+  S = 2 * S - 1;
+end
+end

@@ -1,0 +1,271 @@
+// isingsample: states drawn from an Ising model, exactly or by Gibbs chains
+// that can be continued.
+//
+//   S = isingsample(W, b, nsamples)
+//   S = isingsample(W, b, nsamples, Name, Value, ...)
+#include "exact_draws.h"
+#include "gibbs_couplings.h"
+#include "gibbs_states.h"
+#include "ising_model.h"
+#include "mex_gateway.h"
+#include "sample_options.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace ising;
+using namespace ising::gateway;
+
+namespace {
+
+enum ArgumentSlot { W_IN, B_IN, NSAMPLES_IN, FIRST_OPTION_IN };
+enum ResultSlot { S_OUT, MAX_RESULTS };
+
+// Sweeps of a chain when the call names none (the help says to check it).
+constexpr std::int32_t defaultSweeps = 100;
+constexpr double largestCount = 2147483647.0;
+constexpr double largestSeed = 9007199254740992.0;  // 2^53: every whole double up to it
+
+const char* const argumentUsage =
+    "Usage: S = isingsample(W,b,nsamples); or S = isingsample(W,b,nsamples,Name,Value,...);";
+const char* const resultUsage = "isingsample has one result: S = isingsample(W,b,nsamples,...);";
+const char* const nsamplesMessage = "nsamples must be a whole number from 0 to 2^31 - 1, or [] with 'Start'";
+
+enum class Method { automatic, exact, gibbs };
+
+struct Options {
+    Method method = Method::automatic;
+    std::int32_t sweeps = defaultSweeps;
+    const mxArray* start = nullptr;
+    const mxArray* P1 = nullptr;  // null: every spin starts +1 with probability 1/2
+    bool seeded = false;
+    std::uint64_t seed = 0;
+    bool asBytes = false;  // 'Class', 'int8'
+};
+
+// A real numeric or logical scalar that is a whole number from 0 to
+// `largest`, or the call fails with `message`.
+double wholeNumber(const mxArray* a, double largest, const char* message)
+{
+    if (!(mxIsNumeric(a) || mxIsLogical(a)) || mxIsComplex(a) || mxIsSparse(a) || elementCount(a) != 1)
+        fail(message);
+    const double v = mxGetScalar(a);
+    if (!(v >= 0 && v <= largest && v == std::floor(v)))
+        fail(message);
+    return v;
+}
+
+// nsamples as given, or -1 for [] (the rows of 'Start').
+double requestedSamples(const mxArray* a)
+{
+    if (isRealDouble(a) && mxIsEmpty(a))
+        return -1;
+    return wholeNumber(a, largestCount, nsamplesMessage);
+}
+
+Method methodNamed(const mxArray* value)
+{
+    if (optionNameIs(value, sampleoption::exact))
+        return Method::exact;
+    if (optionNameIs(value, sampleoption::gibbs))
+        return Method::gibbs;
+    if (optionNameIs(value, sampleoption::automatic))
+        return Method::automatic;
+    fail("Method must be 'exact', 'gibbs' or 'auto'");
+}
+
+bool isStartClass(const mxArray* a)
+{
+    return isRealDouble(a) || (mxIsInt8(a) && !mxIsComplex(a) && !mxIsSparse(a));
+}
+
+void readOption(const mxArray* name, const mxArray* value, Options& o)
+{
+    if (optionNameIs(name, sampleoption::method)) {
+        o.method = methodNamed(value);
+    } else if (optionNameIs(name, sampleoption::sweeps)) {
+        const double sweeps = wholeNumber(value, largestCount, "Sweeps must be a whole number from 0 to 2^31 - 1");
+        o.sweeps = static_cast<std::int32_t>(sweeps);
+    } else if (optionNameIs(name, sampleoption::start)) {
+        if (!isStartClass(value))
+            fail("Start must be a real double or int8 matrix");
+        o.start = value;
+    } else if (optionNameIs(name, sampleoption::p1)) {
+        o.P1 = value;
+        (void)realDoubleData(value, "Vector P1 must be a real double array");
+    } else if (optionNameIs(name, sampleoption::seed)) {
+        const double seed = wholeNumber(value, largestSeed, "Seed must be a whole number from 0 to 2^53");
+        o.seed = static_cast<std::uint64_t>(seed);
+        o.seeded = true;
+    } else if (optionNameIs(name, sampleoption::resultClass)) {
+        if (optionNameIs(value, sampleoption::doubles))
+            o.asBytes = false;
+        else if (optionNameIs(value, sampleoption::bytes))
+            o.asBytes = true;
+        else
+            fail("Class must be 'double' or 'int8'");
+    } else {
+        fail("Unknown option: the options are 'Method', 'Sweeps', 'Start', 'P1', 'Seed' and 'Class'");
+    }
+}
+
+Options readOptions(int nrhs, const mxArray* prhs[])
+{
+    Options o;
+    for (int i = FIRST_OPTION_IN; i + 1 < nrhs; i += 2)
+        readOption(prhs[i], prhs[i + 1], o);
+    return o;
+}
+
+StartRows startRows(const mxArray* start)
+{
+    const std::size_t rows = rowCount(start);
+    if (mxIsInt8(start))
+        return {rows, nullptr, static_cast<const std::int8_t*>(mxGetData(start))};
+    return {rows, mxGetPr(start), nullptr};
+}
+
+bool holdsSpinsOnly(const StartRows& start, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const double s = start.doubles ? start.doubles[i] : static_cast<double>(start.bytes[i]);
+        if (s != 1.0 && s != -1.0)
+            return false;
+    }
+    return true;
+}
+
+// The number of states to draw, checked against 'Start' when there is one.
+std::int32_t sampleCount(double requested, const Options& o, std::int32_t n)
+{
+    if (!o.start) {
+        if (requested < 0)
+            fail(nsamplesMessage);
+        return static_cast<std::int32_t>(requested);
+    }
+    if (columnCount(o.start) != static_cast<std::size_t>(n))
+        fail("Start must have n columns, one state of W's n spins per row");
+    const std::size_t rows = rowCount(o.start);
+    if (rows > static_cast<std::size_t>(largestCount) || (requested >= 0 && static_cast<double>(rows) != requested))
+        fail("Start must have nsamples rows (at most 2^31 - 1)");
+    if (!holdsSpinsOnly(startRows(o.start), elementCount(o.start)))
+        fail("Start must hold -1 and +1 only");
+    return static_cast<std::int32_t>(rows);
+}
+
+Method chosenMethod(const Options& o, std::int32_t n)
+{
+    if (o.method == Method::exact && o.start)
+        fail("Method 'exact' draws independent states: it takes no 'Start'");
+    if (o.method == Method::exact && n > exactDrawLargestModel)
+        fail("Method 'exact' enumerates all 2^n states: n must be at most 24");
+    if (o.method == Method::automatic)
+        return !o.start && n <= exactDrawLargestModel ? Method::exact : Method::gibbs;
+    return o.method;
+}
+
+// The result must be had before the work starts: a request the system
+// refuses now ends the call with our message, not the host's.
+void requireResultMemory(std::int32_t nsamples, std::int32_t n, bool asBytes)
+{
+    const std::size_t cells = static_cast<std::size_t>(nsamples) * static_cast<std::size_t>(n);
+    const std::size_t width = asBytes ? 1 : sizeof(double);
+    if (n > 0 && cells / static_cast<std::size_t>(n) != static_cast<std::size_t>(nsamples))
+        fail("Insufficient memory");
+    if (cells > SIZE_MAX / width)
+        fail("Insufficient memory");
+    void* trial = std::malloc(cells * width);
+    if (cells > 0 && !trial)
+        fail("Insufficient memory");
+    std::free(trial);
+}
+
+StateRows createStates(mxArray** slot, std::int32_t nsamples, std::int32_t n, bool asBytes)
+{
+    const std::size_t rows = static_cast<std::size_t>(nsamples);
+    if (!asBytes)
+        return {rows, createResult(slot, rows, static_cast<std::size_t>(n)), nullptr};
+    *slot = mxCreateNumericMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(n), mxINT8_CLASS, mxREAL);
+    return {rows, nullptr, static_cast<std::int8_t*>(mxGetData(*slot))};
+}
+
+// The call's own memory beyond the spin buffer, from malloc, released by
+// hand before an interrupted call ends (a host may end it by a jump).
+struct CallScratch {
+    void* memory = nullptr;
+    ~CallScratch() { release(); }
+    void release()
+    {
+        std::free(memory);
+        memory = nullptr;
+    }
+};
+
+std::size_t scratchBytes(Method method, std::int32_t n)
+{
+    const std::size_t order = static_cast<std::size_t>(n);
+    if (method == Method::exact)
+        return exactDrawScratchBytes(n);
+    return (order * order + order + 1) * sizeof(double);  // the couplings, then P1
+}
+
+bool drawGibbs(const double* W, const double* b, std::int32_t n, std::int32_t nsamples, const Options& o,
+               const SamplerRun& run, std::int32_t* spins, double* scratch, const StateRows& out)
+{
+    const std::size_t order = static_cast<std::size_t>(n);
+    double* A = scratch;
+    double* halves = scratch + order * order;
+    symmetricCouplings(W, n, A);
+    for (std::size_t j = 0; j < order; ++j)
+        halves[j] = 0.5;
+    const double* P1 = o.P1 ? mxGetPr(o.P1) : halves;
+    if (!o.start)
+        return gibbsStates({n, A, b}, P1, nullptr, nsamples, o.sweeps, run, spins, out);
+    const StartRows start = startRows(o.start);
+    return gibbsStates({n, A, b}, P1, &start, nsamples, o.sweeps, run, spins, out);
+}
+
+}  // namespace
+
+extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    static SamplerSession session;
+    announceAndSeed(session, SamplerModule::isingsample);
+    const int threads = callThreadsOrFail();
+
+    if (nrhs < FIRST_OPTION_IN || (nrhs - FIRST_OPTION_IN) % 2 != 0)
+        fail(argumentUsage);
+    if (nlhs > MAX_RESULTS)
+        fail(resultUsage);
+    const double* W = couplingsArgument(prhs[W_IN]);
+    const double* b = fieldsArgument(prhs[B_IN]);
+    const double requested = requestedSamples(prhs[NSAMPLES_IN]);
+    const Options o = readOptions(nrhs, prhs);
+    const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
+    const std::int32_t nsamples = sampleCount(requested, o, n);
+    if (o.P1 && elementCount(o.P1) != static_cast<std::size_t>(n))
+        fail("Vector P1 is not the same dimension of W");
+    const Method method = chosenMethod(o, n);
+    requireResultMemory(nsamples, n, o.asBytes);
+
+    SpinBuffer spins(n);
+    CallScratch scratch;
+    scratch.memory = std::malloc(scratchBytes(method, n));
+    if (!scratch.memory)
+        failReleasing(spins, "Insufficient memory");
+    const StateRows out = createStates(&plhs[S_OUT], nsamples, n, o.asBytes);
+    CallControl control(&hostInterruptPending);
+    const CallStreams streams = o.seeded ? CallStreams{o.seed, SamplerModule::isingsampleSeeded, 0}
+                                         : nextCallStreams(session, SamplerModule::isingsample);
+    const SamplerRun run{streams, threads, &control};
+    const bool done =
+        method == Method::exact
+            ? exactDraws({n, W, b}, nsamples, run, spins.get(), exactDrawScratchIn(scratch.memory, n), out)
+            : drawGibbs(W, b, n, nsamples, o, run, spins.get(), static_cast<double*>(scratch.memory), out);
+    scratch.release();
+    if (!done)
+        endInterruptedReleasing(spins, plhs, MAX_RESULTS);
+    spins.release();
+}

@@ -1,0 +1,241 @@
+## Tests of fitising: closed forms, the optimality conditions of every
+## objective it minimises, the result's fields against enumeration, the
+## data that have no finite optimum, and its errors.
+
+%!function X = rows_of (counts, states)
+%!  X = repelem (states, counts, 1);
+%!endfunction
+
+%!function [C, m] = moments (X, w)
+%!  w = w(:) / sum (w);
+%!  C = X' * (w .* X);  m = X' * w;
+%!endfunction
+
+## The negative mean log pseudo-likelihood, spin by spin, as its definition
+## reads (no shared products), for finite differences.
+%!function f = pseudo_objective (X, W, b)
+%!  f = 0;
+%!  for j = 1:columns (X)
+%!    h = X(:, [1:j-1, j+1:end]) * W([1:j-1, j+1:end], j) + b(j);
+%!    f -= mean (log ((1 + X(:, j) .* tanh (h)) / 2));
+%!  endfor
+%!endfunction
+
+%!shared W5, b5, X5
+%! randn ("state", 7);
+%! W5 = randn (5) / 3;  W5 = (W5 + W5') / 2;  W5(1:6:end) = 0;  b5 = randn (5, 1) / 3;
+%! X5 = planted_states (W5, b5, 3000, 1);
+
+## n = 2 from its four state counts: W = log(N++ N-- / (N+- N-+))/4 and
+## b likewise, in both codings and by weights in place of repeated rows.
+%!test
+%! N = [7 3 2 5];                       # (+,+), (+,-), (-,+), (-,-)
+%! pm = [1 1; 1 -1; -1 1; -1 -1];
+%! W = log (N(1) * N(4) / (N(2) * N(3))) / 4;
+%! b = [log(N(1) * N(2) / (N(3) * N(4))); log(N(1) * N(3) / (N(2) * N(4)))] / 4;
+%! runs = {rows_of(N, pm), {};  rows_of(N, (pm + 1) / 2), {};  rows_of(N, pm > 0), {};
+%!         pm, {"Weights", N}};
+%! for i = 1:rows (runs)
+%!   fit = fitising (runs{i, 1}, runs{i, 2}{:}, "TolGrad", 1e-12);
+%!   assert (fit.converged);
+%!   assert (fit.W, [0 W; W 0], 1e-9);
+%!   assert (fit.b, b, 1e-9);
+%!   assert (fit.loglik, N * log (N' / sum (N)) / sum (N), 1e-12);
+%! endfor
+%! assert ({fitising(runs{2, 1}).coding, fitising(runs{1, 1}).coding}, {"01", "pm1"});
+
+## The independent model: pair means the products of the means give W = 0,
+## b = atanh(mean), from moments in either coding.
+%!test
+%! m = [0.3; -0.5; 0.1; 0.8];
+%! p = (1 + m) / 2;
+%! cases = {struct("mean", m, "pair", m * m', "count", 100), "pm1"
+%!          struct("mean", p, "pair", p * p', "count", 100), "01"};
+%! for i = 1:rows (cases)
+%!   fit = fitising (cases{i, 1}, "Coding", cases{i, 2}, "Method", "exact", "TolGrad", 1e-12);
+%!   assert (fit.W, zeros (4), 1e-9);
+%!   assert (fit.b, atanh (m), 1e-9);
+%! endfor
+
+## Exact fits match the data's moments within 1e-8 (vorlane below 8 spins,
+## isingexact from 8 on), also with a mask, whose other pairs stay 0;
+## W01, b01, logZ01 give the same distribution over 0/1 states.
+%!test
+%! randn ("state", 3);
+%! W = randn (9) / 4;  W = (W + W') / 2;  W(1:10:end) = 0;  b = randn (9, 1) / 4;
+%! mask = rand (9) < 0.5;
+%! cases = {X5, {};  planted_states(W, b, 4000, 2), {};  planted_states(W, b, 4000, 3), {"Mask", mask}};
+%! for i = 1:rows (cases)
+%!   X = cases{i, 1};  n = columns (X);
+%!   fit = fitising (X, "Method", "exact", cases{i, 2}{:});
+%!   [C, m] = moments (X, ones (rows (X), 1));
+%!   [~, DW, Db] = vorlane (fit.W, fit.b);
+%!   fitted = triu (true (n), 1);
+%!   if ! isempty (cases{i, 2})
+%!     fitted &= mask | mask';
+%!     assert (all (fit.W(! (fitted | fitted')) == 0));
+%!   endif
+%!   assert (max (abs (2 * DW(fitted) - C(fitted))) <= 1e-8);
+%!   assert (max (abs (Db - m)) <= 1e-8);
+%!   assert (fit.converged && fit.gradient <= 1e-8);
+%! endfor
+%! [logZ, t] = vorlane (fit.W, fit.b);
+%! x = dec2bin (0:2^n - 1, n) - "0";
+%! assert (fit.logZ, logZ, 1e-12);
+%! assert (sum ((x * fit.W01) .* x, 2) / 2 + x * fit.b01 - fit.logZ01, log (t'), 1e-10);
+
+## The pseudo-likelihood fit has a zero gradient of its own objective
+## (central differences of its definition), which it reports.
+%!test
+%! fit = fitising (X5, "Method", "pseudo");
+%! assert (fit.objective, pseudo_objective (X5, fit.W, fit.b), 1e-12);
+%! h = 1e-5;  g = zeros (15, 1);  k = 0;
+%! for j = 1:5
+%!   for l = [(j + 1):5, 0]
+%!     W = fit.W;  b = fit.b;  E = zeros (5);  e = zeros (5, 1);
+%!     if l > 0, E(j, l) = h;  E(l, j) = h;  else, e(j) = h;  endif
+%!     g(++k) = (pseudo_objective (X5, W + E, b + e) - pseudo_objective (X5, W - E, b - e)) / (2 * h);
+%!   endfor
+%! endfor
+%! assert (max (abs (g)) <= 1e-7);
+
+## Regularised fits satisfy their optimality conditions: L2 on W (and b),
+## and L1, whose couplings at zero have gradients within the weight.
+%!test
+%! cases = {"exact", {"L2", 0.1};  "exact", {"L2", [0.05 0.2]};  "exact", {"L1", 0.03};
+%!          "exact", {"L1", 0.01, "L2", 0.1}};
+%! zeroed = [false false true false];   # couplings the L1 term sets to 0
+%! [C, m] = moments (X5, ones (rows (X5), 1));
+%! up = triu (true (5), 1);
+%! for i = 1:rows (cases)
+%!   opts = struct (cases{i, 2}{:});
+%!   lambda = [0 0 0];
+%!   if isfield (opts, "L2"), lambda(1:2) = opts.L2 .* [1 1];  lambda(2) *= numel (opts.L2) > 1;  endif
+%!   if isfield (opts, "L1"), lambda(3) = opts.L1;  endif
+%!   fit = fitising (X5, "Method", cases{i, 1}, cases{i, 2}{:});
+%!   [~, DW, Db] = vorlane (fit.W, fit.b);
+%!   gW = 2 * DW(up) - C(up) + lambda(1) * fit.W(up);
+%!   gb = Db - m + lambda(2) * fit.b;
+%!   w = fit.W(up);
+%!   assert (max (abs (gb)) <= 1e-8, "%d", i);
+%!   assert (max (abs (gW(w != 0) + lambda(3) * sign (w(w != 0)))) <= 1e-8, "%d", i);
+%!   assert (all (abs (gW(w == 0)) <= lambda(3) + 1e-8), "%d", i);
+%!   assert (any (w == 0) >= zeroed(i), "%d", i);
+%! endfor
+
+## Weights equal repeated rows; testLoglik is the direct mean of the test
+## states' log probabilities; Init at an optimum stops at once.
+%!test
+%! w = 1 + mod (0:199, 3)';
+%! X = X5(1:200, :);
+%! a = fitising (X, "Weights", w, "Test", X5(201:300, :), "TolGrad", 1e-12);
+%! b = fitising (repelem (X, w, 1), "TolGrad", 1e-12);
+%! assert (a.W, b.W, 1e-9);  assert (a.b, b.b, 1e-9);  assert (a.loglik, b.loglik, 1e-12);
+%! [~, t] = vorlane (a.W, a.b);
+%! index = (X5(201:300, :) > 0) * 2.^(4:-1:0)' + 1;
+%! assert (a.testLoglik, mean (log (t(index))), 1e-12);
+%! assert (fitising (X5(201:300, :) > 0, "Init", a, "Test", X5(201:300, :) > 0).testLoglik > -Inf);
+%! again = fitising (X, "Weights", w, "Init", a);
+%! assert (again.iterations, 0);
+
+## Display, OutputFcn and the history: one line and one entry per
+## iteration; OutputFcn's true stops the fit, not converged.
+%!test
+%! out = evalc ("fit = fitising (X5, 'display', 'ITER');");
+%! assert (numel (regexp (out, '\n\s+\d+\s+\d+\s+[\d.]+\s')), fit.iterations);
+%! assert (numel (fit.history.objective), fit.iterations);
+%! assert (all (diff (fit.history.objective) <= 1e-15));
+%! stop = fitising (X5, "OutputFcn", @(info) info.iteration >= 3);
+%! assert ({stop.iterations, stop.converged, stop.exitMessage}, {3, false, "stopped by OutputFcn"});
+
+## Data with no finite optimum: the warning names the first entries
+## concerned and 'L2', and the fit stops early, not converged, with its
+## parameters bounded; with the penalty it names, the fit converges.
+%!test
+%! X = X5(1:400, :);
+%! up = X;  up(:, 3) = 1;                         # spin 3 always +1
+%! apart = X > 0;  apart(apart(:, 1), 2) = false; # spins 1, 2 never active together
+%! m = [0.2; 1; 0];
+%! cases = {up, {}, "spin 3 is always +1", [0.1 0.1]
+%!          apart, {}, "pair (1, 2) never takes (+1, +1)", 0.1
+%!          struct("mean", m, "pair", m * m', "count", 50), {"Method", "exact"}, "spin 2 is always +1", [0.1 0.1]
+%!          up, {"Method", "pseudo"}, "spin 3 is always +1", [0.1 0.1]};
+%! state = warning ();
+%! warning ("on", "quiet");
+%! unwind_protect
+%!   for i = 1:rows (cases)
+%!     [data, opts, named, penalty] = cases{i, :};
+%!     lastwarn ("", "");
+%!     fit = fitising (data, opts{:});
+%!     [msg, id] = lastwarn ();
+%!     assert (id, "isingmex:fitising:noFiniteOptimum");
+%!     assert (! isempty (strfind (msg, named)) && ! isempty (strfind (msg, "'L2'")), msg);
+%!     assert (! fit.converged && fit.iterations < 1000, "%d", i);
+%!     assert (max (abs ([fit.W(:); fit.b])) < 30, "%d", i);
+%!     lastwarn ("", "");
+%!     fit = fitising (data, opts{:}, "L2", penalty);
+%!     assert (lastwarn (), "");
+%!     assert (fit.converged, "%d", i);
+%!   endfor
+%! unwind_protect_cleanup
+%!   warning (state);
+%! end_unwind_protect
+
+## Bad input: each error's identifier.
+%!test
+%! s = struct ("mean", [0; 0], "pair", eye (2), "count", 10);
+%! cases = {
+%!   "fitising ([1 0; -1 1])",                       "notACoding"
+%!   "fitising ([1 2; 1 1])",                        "notACoding"
+%!   "fitising ([0 1; 1 1], 'Coding', 'pm1')",       "notACoding"
+%!   "fitising ({1})",                               "notStates"
+%!   "fitising ([1 -1; -1 1], 'Weights', [1 2 3])",  "badWeights"
+%!   "fitising ([1 -1; -1 1], 'Weights', [1 -1])",   "badWeights"
+%!   "fitising ([1 -1; -1 1], 'Weights', [0 0])",    "badWeights"
+%!   "fitising (rmfield (s, 'count'))",              "statsFields"
+%!   "fitising (setfield (s, 'pair', [1 0.2; 0 1]))", "statsNotSymmetric"
+%!   "fitising (setfield (s, 'count', -1))",         "statsValues"
+%!   "fitising (s, 'Method', 'pseudo')",             "pseudoNeedsStates"
+%!   "fitising (s, 'Weights', 1)",                   "weightsWithStats"
+%!   "fitising ([1 -1], 'Tolerance', 1)",            "unknownOption"
+%!   "fitising ([1 -1], 'L2')",                      "optionPairs"
+%!   "fitising ([1 -1], 3, 1)",                      "optionPairs"
+%!   "fitising ([1 -1], 'L2', -1)",                  "badValue"
+%!   "fitising ([1 -1], 'MaxIter', 2.5)",            "badValue"
+%!   "fitising ([1 -1], 'Method', 'newton')",        "badValue"
+%!   "fitising ([1 -1], 'Mask', true (3))",          "badValue"
+%!   "fitising ([1 -1], 'Init', struct ('W', 1))",   "badValue"
+%!   "fitising ([1 -1], 'Test', [1 -1 1])",          "badTest"
+%!   "fitising ([1 -1], 'Test', [0 1])",             "badTest"
+%!   "fitising (ones (2, 41), 'Method', 'exact')",   "tooManyForExact"
+%!   "fitising ()",                                  "usage"
+%! };
+%! for i = 1:rows (cases)
+%!   try
+%!     eval ([cases{i, 1} ";"]);
+%!     error ("no error from %s", cases{i, 1});
+%!   catch err
+%!     assert (err.identifier, ["isingmex:fitising:" cases{i, 2}], cases{i, 1});
+%!     assert (strncmp (err.message, "fitising: ", 10), cases{i, 1});
+%!   end_try_catch
+%! endfor
+
+## The README's table of fitising's messages is its list (fit_messages,
+## private to it), row for row, and the help names every mnemonic.
+%!test
+%! here = pwd ();
+%! cd (fullfile (fileparts (which ("fitising")), "private"));
+%! unwind_protect
+%!   listed = fit_messages ();
+%! unwind_protect_cleanup
+%!   cd (here);
+%! end_unwind_protect
+%! readme = fileread (fullfile (source_root (), "README.md"));
+%! section = regexp (readme, '### fitising''s messages\n(.*?)\n#', "tokens", "once"){1};
+%! found = regexp (section, '\n\| `(\w+)` \| `([^`]*)` \|', "tokens");
+%! shown = vertcat (found{:});
+%! assert (shown, listed);
+%! text = help ("fitising");
+%! for i = 1:rows (listed)
+%!   assert (! isempty (strfind (text, listed{i, 1})), listed{i, 1});
+%! endfor
