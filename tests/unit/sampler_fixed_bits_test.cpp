@@ -82,7 +82,7 @@ TEST(SamplerFixedBits, EveryPlatformGivesTheFrozenBits)
         std::vector<double> DW(n * n), Db(n);
         std::vector<std::int32_t> spins(n);
         const ising::MomentSums moments{n, DW.data(), Db.data()};
-        const ising::SamplerRun run{{11, c.gibbs ? ising::SamplerModule::brimmow : ising::SamplerModule::quessit, 3}};
+        const ising::SamplerRun run{{11, c.gibbs ? ising::SamplerModule::brimmow : ising::SamplerModule::quessit, 3}, {1, nullptr}};
         if (c.gibbs)
             ising::gibbsSample(m.model(), m.P1.data(), c.nsamples, c.nsweeps, run, spins.data(), moments);
         else
