@@ -259,7 +259,7 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     CallControl control(&hostInterruptPending);
     const CallStreams streams = o.seeded ? CallStreams{o.seed, SamplerModule::isingsampleSeeded, 0}
                                          : nextCallStreams(session, SamplerModule::isingsample);
-    const SamplerRun run{streams, threads, &control};
+    const SamplerRun run{streams, {threads, &control}};
     const bool done =
         method == Method::exact
             ? exactDraws({n, W, b}, nsamples, run, spins.get(), exactDrawScratchIn(scratch.memory, n), out)

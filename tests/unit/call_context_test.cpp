@@ -39,10 +39,10 @@ TEST(CallContext, CursorHandsOutEveryItemOnce)
             std::uint64_t begin, end;
             while (cursor.claimNext(begin, end))
                 for (std::uint64_t i = begin; i < end; ++i)
-                    taken[i].fetch_add(1);
+                    taken[static_cast<std::size_t>(i)].fetch_add(1);
         });
         for (std::uint64_t i = 0; i < count; ++i)
-            ASSERT_EQ(taken[i].load(), 1) << "item " << i << ", pieces of " << piece;
+            ASSERT_EQ(taken[static_cast<std::size_t>(i)].load(), 1) << "item " << i << ", pieces of " << piece;
     }
 }
 
