@@ -53,6 +53,7 @@ struct Module {
     bool slices = false;         // four arguments ask for a slice's part
     bool symmetricDW = false;    // a sampler whose DW is exactly symmetric
     bool warnsOfFewSamples = false;  // its estimates may rest on few samples
+    std::vector<const ising::ListedMessage*> figuredErrors{};  // formats of figures of the call
 };
 
 std::vector<Module>& modules()
@@ -167,6 +168,47 @@ std::vector<std::string> expectedWarnings(const Module& m, const Arguments& a)
     return ids;
 }
 
+// Whether `message` is `format` with its figures filled in: the texts
+// between its conversions (%.3g, %d, ...) come in order, the first at the
+// start and the last at the end.
+bool fillsFormat(const std::string& message, const std::string& format)
+{
+    std::vector<std::string> literals(1);
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            literals.back() += format[i];
+            continue;
+        }
+        while (i < format.size() && std::strchr("dgfeis", format[i]) == nullptr)
+            ++i;
+        literals.emplace_back();
+    }
+    if (message.compare(0, literals.front().size(), literals.front()) != 0 ||
+        message.size() < literals.back().size() ||
+        message.compare(message.size() - literals.back().size(), std::string::npos, literals.back()) != 0)
+        return false;
+    std::size_t at = literals.front().size();
+    for (std::size_t k = 1; k + 1 < literals.size(); ++k) {
+        at = message.find(literals[k], at);
+        if (at == std::string::npos)
+            return false;
+        at += literals[k].size();
+    }
+    return at <= message.size() - literals.back().size();
+}
+
+// The listed mnemonic of the message a call of `m` ended with: its text
+// as listed, or one of its formats filled in; null when it is neither.
+const char* endedMnemonic(const Module& m, const std::string& message)
+{
+    if (m.messages.count(message) != 0)
+        return ising::errorMnemonic(message.c_str());
+    for (const ising::ListedMessage* e : m.figuredErrors)
+        if (fillsFormat(message, e->text))
+            return e->mnemonic;
+    return nullptr;
+}
+
 [[noreturn]] void fault(const char* module, const char* what)
 {
     std::fprintf(stderr, "plugin_fuzzer: %s: %s\n", module, what);
@@ -245,6 +287,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                           "Interrupted"},
                          std::make_unique<Plugin>("isingexact")});
     modules().back().slices = true;
+    modules().back().figuredErrors = {&ising::isingexactOutOfRange, &ising::isingexactTooLarge};
     return 0;
 }
 
@@ -281,9 +324,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!o.guardsIntact)
             fault(m.name, "a slot past max(nlhs, 1) was written");
         if (o.ended) {
-            if (m.messages.count(o.message) == 0)
+            const char* mnemonic = endedMnemonic(m, o.message);
+            if (mnemonic == nullptr)
                 fault(m.name, ("unknown message: " + o.message).c_str());
-            const char* mnemonic = ising::errorMnemonic(o.message.c_str());
             if (std::strcmp(mnemonic, ising::unlistedMnemonic) == 0 ||
                 o.id != ising::MessageIdentifier(m.name, mnemonic).text())
                 fault(m.name, ("not the listed identifier: " + o.id).c_str());
