@@ -28,6 +28,32 @@ using namespace mexhost;
 
 namespace modelfuzz {
 
+bool fillsFormat(const std::string& message, const std::string& format)
+{
+    std::vector<std::string> literals(1);
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            literals.back() += format[i];
+            continue;
+        }
+        while (i < format.size() && std::strchr("dgfeis", format[i]) == nullptr)
+            ++i;
+        literals.emplace_back();
+    }
+    if (message.compare(0, literals.front().size(), literals.front()) != 0 ||
+        message.size() < literals.back().size() ||
+        message.compare(message.size() - literals.back().size(), std::string::npos, literals.back()) != 0)
+        return false;
+    std::size_t at = literals.front().size();
+    for (std::size_t k = 1; k + 1 < literals.size(); ++k) {
+        at = message.find(literals[k], at);
+        if (at == std::string::npos)
+            return false;
+        at += literals[k].size();
+    }
+    return at <= message.size() - literals.back().size();
+}
+
 namespace {
 
 const double inf = std::numeric_limits<double>::infinity();
@@ -209,24 +235,22 @@ bool entriesWithin(const ModelCase& c, double largest)
 
 // The largest entry at which isingexact's derivatives are held to their
 // range here; its log Z is held to the enumeration's bounds at any size.
-constexpr double isingexactDerivativesCheckedUpTo = 1e27;
+constexpr double isingexactDerivativesCheckedUpTo = 1e300;
 
-// vorlane and isingexact: NaN for a model with a NaN or infinite entry
-// (vorlane; isingexact's answer there is its own), else log Z within the
+// vorlane and isingexact: NaN for a model with a NaN or infinite entry,
+// else log Z within the
 // enumeration's bounds and derivatives in range; isingexact within its
 // documented 1e-12 of vorlane on moderate models.
 void checkExact(const ModelCase& c, const Outcome& o)
 {
     const std::size_t n = static_cast<std::size_t>(c.n);
     const bool finite = finiteModel(c);
-    if (c.module == 0 && !finite) {
+    if (!finite) {
         for (double v : resultValues(o, {1, n * n, n}))
             if (!std::isnan(v))
                 fault(c, "a model with a NaN or infinite entry gave a number");
         return;
     }
-    if (!finite)
-        return;
     checkLogPartitionBounds(c, o.data(0)[0]);
     if (c.module == 0 || entriesWithin(c, isingexactDerivativesCheckedUpTo))
         checkDerivativesInRange(c, o.data(1), o.data(2));
@@ -353,7 +377,10 @@ void runModelInput(const std::uint8_t* data, std::size_t size)
     const Outcome o = callPlugin(c);
     if (o.ended) {
         // isingexact may refuse a model it cannot do, with a listed message.
-        if (c.module != 3 || std::strcmp(ising::errorMnemonic(o.message.c_str()), ising::unlistedMnemonic) == 0)
+        const bool listed = std::strcmp(ising::errorMnemonic(o.message.c_str()), ising::unlistedMnemonic) != 0 ||
+                            fillsFormat(o.message, ising::isingexactOutOfRange.text) ||
+                            fillsFormat(o.message, ising::isingexactTooLarge.text);
+        if (c.module != 3 || !listed)
             fault(c, ("a valid call failed: " + o.message).c_str());
         return;
     }

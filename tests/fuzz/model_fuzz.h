@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace modelfuzz {
 
@@ -26,6 +27,11 @@ void runModelInput(const std::uint8_t* data, std::size_t size);
 bool modelIsFinite(const double* W, const double* b, std::size_t n);
 bool isSymmetricWithZeroDiagonal(const double* W, std::size_t n);
 bool probabilitiesInUnitInterval(const double* P1, std::size_t n);
+
+// Whether `message` is `format` with its figures filled in: the texts
+// between its conversions (%.3g, %d, ...) come in order, the first at the
+// start and the last at the end.
+bool fillsFormat(const std::string& message, const std::string& format);
 
 }  // namespace modelfuzz
 

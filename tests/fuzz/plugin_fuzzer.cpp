@@ -62,6 +62,7 @@ struct Module {
     bool slices = false;         // four arguments ask for a slice's part
     bool symmetricDW = false;    // a sampler whose DW is exactly symmetric
     bool warnsOfFewSamples = false;  // its estimates may rest on few samples
+    std::vector<const ising::ListedMessage*> figuredErrors{};  // formats of figures of the call
 };
 
 std::vector<Module>& modules()
@@ -199,6 +200,19 @@ std::vector<std::string> expectedWarnings(const Module& m, const Arguments& a)
     return ids;
 }
 
+
+// The listed mnemonic of the message a call of `m` ended with: its text
+// as listed, or one of its formats filled in; null when it is neither.
+const char* endedMnemonic(const Module& m, const std::string& message)
+{
+    if (m.messages.count(message) != 0)
+        return ising::errorMnemonic(message.c_str());
+    for (const ising::ListedMessage* e : m.figuredErrors)
+        if (modelfuzz::fillsFormat(message, e->text))
+            return e->mnemonic;
+    return nullptr;
+}
+
 [[noreturn]] void fault(const char* module, const char* what)
 {
     std::fprintf(stderr, "plugin_fuzzer: %s: %s\n", module, what);
@@ -305,6 +319,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                           "Interrupted"},
                          std::make_unique<Plugin>("isingexact")});
     modules().back().slices = true;
+    modules().back().figuredErrors = {&ising::isingexactOutOfRange, &ising::isingexactTooLarge};
     modules().push_back({"isingsample", Kind::states, 5,
                          {"Usage: S = isingsample(W,b,nsamples); or S = isingsample(W,b,nsamples,Name,Value,...);",
                           "isingsample has one result: S = isingsample(W,b,nsamples,...);",
@@ -366,9 +381,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!o.guardsIntact)
             fault(m.name, "a slot past max(nlhs, 1) was written");
         if (o.ended) {
-            if (m.messages.count(o.message) == 0)
+            const char* mnemonic = endedMnemonic(m, o.message);
+            if (mnemonic == nullptr)
                 fault(m.name, ("unknown message: " + o.message).c_str());
-            const char* mnemonic = ising::errorMnemonic(o.message.c_str());
             if (std::strcmp(mnemonic, ising::unlistedMnemonic) == 0 ||
                 o.id != ising::MessageIdentifier(m.name, mnemonic).text())
                 fault(m.name, ("not the listed identifier: " + o.id).c_str());
