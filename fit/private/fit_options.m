@@ -2,8 +2,8 @@ function opts = fit_options(args)
 % The options of a fit from Name, Value pairs (names in any case), each
 % checked, with the defaults the help documents.  TolGrad and MaxIter left
 % empty take the method's defaults (fit_method_defaults).
-spec = optionSpec();
-opts = cell2struct(spec(:, 2), spec(:, 1), 1);
+optionRows = optionTable();
+opts = cell2struct(optionRows(:, 2), optionRows(:, 1), 1);
 if mod(numel(args), 2) ~= 0
   fit_fail('optionPairs');
 end
@@ -12,21 +12,21 @@ for i = 1:2:numel(args)
   if ~ischar(name) || ~isrow(name)
     fit_fail('optionPairs');
   end
-  row = find(strcmpi(spec(:, 1), name), 1);
+  row = find(strcmpi(optionRows(:, 1), name), 1);
   if isempty(row)
     fit_fail('unknownOption', name);
   end
-  [value, ok] = spec{row, 3}(args{i + 1});
+  [value, ok] = optionRows{row, 3}(args{i + 1});
   if ~ok
-    fit_fail('badValue', spec{row, 1}, spec{row, 4});
+    fit_fail('badValue', optionRows{row, 1}, optionRows{row, 4});
   end
-  opts.(spec{row, 1}) = value;
+  opts.(optionRows{row, 1}) = value;
 end
 end
 
-function spec = optionSpec()
+function optionRows = optionTable()
 % name, default, check (value -> [value, ok]), what the value must be
-spec = {
+optionRows = {
   'Method',    'auto', @(v) pickText(v, {'auto', 'exact', 'pseudo', 'gibbs'}), '''auto'', ''exact'', ''pseudo'' or ''gibbs'''
   'Coding',    '',     @(v) pickText(v, {'pm1', '01'}),                      '''pm1'' or ''01'''
   'Weights',   [],     @(v) deal(v, isnumeric(v) && isreal(v)),    'a real vector of weights, one a state'
