@@ -347,13 +347,27 @@ bool probabilitiesInUnitInterval(const double* P1, std::size_t n)
     return true;
 }
 
+bool isFiguredIsingexactError(const std::string& message, const std::string& id)
+{
+    for (const ising::ListedMessage& m : {ising::isingexactOutOfRange, ising::isingexactTooLarge}) {
+        const std::string format = m.text;
+        const std::size_t fixed = format.find('%');
+        if (message.compare(0, fixed, format, 0, fixed) == 0 &&
+            id == ising::MessageIdentifier("isingexact", m.mnemonic).text())
+            return true;
+    }
+    return false;
+}
+
 void runModelInput(const std::uint8_t* data, std::size_t size)
 {
     const ModelCase c = readCase(data, size);
     const Outcome o = callPlugin(c);
     if (o.ended) {
         // isingexact may refuse a model it cannot do, with a listed message.
-        if (c.module != 3 || std::strcmp(ising::errorMnemonic(o.message.c_str()), ising::unlistedMnemonic) == 0)
+        const bool listed = std::strcmp(ising::errorMnemonic(o.message.c_str()), ising::unlistedMnemonic) != 0 ||
+                            isFiguredIsingexactError(o.message, o.id);
+        if (c.module != 3 || !listed)
             fault(c, ("a valid call failed: " + o.message).c_str());
         return;
     }

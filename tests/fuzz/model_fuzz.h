@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace modelfuzz {
 
@@ -26,6 +27,10 @@ void runModelInput(const std::uint8_t* data, std::size_t size);
 bool modelIsFinite(const double* W, const double* b, std::size_t n);
 bool isSymmetricWithZeroDiagonal(const double* W, std::size_t n);
 bool probabilitiesInUnitInterval(const double* P1, std::size_t n);
+
+// Whether a failed call's message and identifier are one of isingexact's
+// refusals before any work, whose texts carry figures of the call.
+bool isFiguredIsingexactError(const std::string& message, const std::string& id);
 
 }  // namespace modelfuzz
 

@@ -370,11 +370,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!o.guardsIntact)
             fault(m.name, "a slot past max(nlhs, 1) was written");
         if (o.ended) {
-            if (m.messages.count(o.message) == 0)
+            const bool figured =
+                std::strcmp(m.name, "isingexact") == 0 && modelfuzz::isFiguredIsingexactError(o.message, o.id);
+            if (!figured && m.messages.count(o.message) == 0)
                 fault(m.name, ("unknown message: " + o.message).c_str());
             const char* mnemonic = ising::errorMnemonic(o.message.c_str());
-            if (std::strcmp(mnemonic, ising::unlistedMnemonic) == 0 ||
-                o.id != ising::MessageIdentifier(m.name, mnemonic).text())
+            if (!figured && (std::strcmp(mnemonic, ising::unlistedMnemonic) == 0 ||
+                             o.id != ising::MessageIdentifier(m.name, mnemonic).text()))
                 fault(m.name, ("not the listed identifier: " + o.id).c_str());
             if (o.filledSlots != 0 || o.created != 0)
                 fault(m.name, "a failed call filled a slot or created an array");
