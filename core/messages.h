@@ -97,6 +97,7 @@ constexpr ListedMessage errorMessages[] = {
     {"startNotSpins", "Start must hold -1 and +1 only"},
     {"exactWithStart", "Method 'exact' draws independent states: it takes no 'Start'"},
     {"exactTooLarge", "Method 'exact' enumerates all 2^n states: n must be at most 24"},
+    {"notFinite", "A NaN or infinite entry of W or b describes no distribution to draw states from"},
     {"interrupted", "Interrupted"},
 };
 

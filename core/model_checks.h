@@ -1,8 +1,9 @@
 // Checks of a call's arguments that change no result: whether a model has
 // an entry no score can be computed from, whether the Gibbs sweep describes
 // it, and whether a proposal is made of probabilities.  The gateways act on
-// them: a model with a NaN or infinite entry gives NaN results, the others
-// are warned of.
+// them: a model with a NaN or infinite entry gives NaN results (or, where
+// the results are states, which hold no NaN, an error), the others are
+// warned of.
 //
 // Host-free: plain arrays, one pass each, nothing allocated.
 #ifndef ISING_CORE_MODEL_CHECKS_H

@@ -11,7 +11,10 @@ function varargout = isingsample(varargin)
 %   Inputs
 %     W         n x n real double matrix of couplings.  Only its symmetric
 %               part counts and its diagonal adds a constant, as in VORLANE:
-%               p(s) = exp(1/2*s'*W*s + b'*s)/Z.
+%               p(s) = exp(1/2*s'*W*s + b'*s)/Z.  A NaN or infinite entry
+%               anywhere in W, its diagonal included, or in b leaves p(s)
+%               undefined: where VORLANE answers NaN, states cannot, and
+%               the call fails (notFinite below), whatever nsamples.
 %     b         real double array of n biases, any shape.
 %     nsamples  number of states, a whole number from 0 to 2^31 - 1; [] when
 %               'Start' gives them.
@@ -99,6 +102,8 @@ function varargout = isingsample(varargin)
 %     exactTooLarge    Method 'exact' enumerates all 2^n states: n must be
 %                      at most 24
 %     outOfMemory      Insufficient memory
+%     notFinite        A NaN or infinite entry of W or b describes no
+%                      distribution to draw states from
 %   The class checks fail for integer, single, logical, char, complex,
 %   sparse, cell or struct arguments.
 %

@@ -8,6 +8,7 @@
 #include "gibbs_states.h"
 #include "ising_model.h"
 #include "mex_gateway.h"
+#include "model_checks.h"
 #include "sample_options.h"
 
 #include <cmath>
@@ -255,6 +256,14 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     scratch.memory = std::malloc(scratchBytes(method, n));
     if (!scratch.memory)
         failReleasing(spins, "Insufficient memory");
+    // States cannot carry a NaN as the moments of the other plug-ins do, and
+    // a NaN or infinite entry anywhere, the diagonal included, leaves p(s)
+    // undefined: such a model is refused rather than drawn from.  Checked
+    // once the call's memory is had, in the order of quessit and brimmow.
+    if (!modelIsFinite({n, W, b})) {
+        scratch.release();
+        failReleasing(spins, "A NaN or infinite entry of W or b describes no distribution to draw states from");
+    }
     const StateRows out = createStates(&plhs[S_OUT], nsamples, n, o.asBytes);
     CallControl control(&hostInterruptPending);
     const CallStreams streams = o.seeded ? CallStreams{o.seed, SamplerModule::isingsampleSeeded, 0}

@@ -37,6 +37,7 @@ bytes 4 0 66 3 1   0 2 2 116 124 124 116   0 2 1 120 108   0 1 1 148 > isingsamp
 bytes 4 1 0 7 1   0 2 2 116 124 124 116   0 2 1 120 108   0 0 0   17 2   0 2 2 124 108 108 124   17 1   0 1 1 140 > isingsample_continued
 bytes 4 0 16 7 1   0 3 3 116 124 108 124 116 124 108 124 116   0 3 1 120 108 116   0 1 1 148   17 5   17 10   17 0   17 7 > isingsample_gibbs_int8
 bytes 4 1 0 5 0   0 2 2 116 8 8 116   0 2 1 10 116   0 0 0   17 2   18 2 2 1 255 255 1 > isingsample_int8_start
+bytes 4 0 0 3 1   0 2 2 8 124 124 116   0 2 1 120 108   0 1 1 148 > isingsample_nan_diagonal
 # Model inputs (see model_fuzz.cpp): 128 + module, n, nsamples, nsweeps,
 # seed, then W, b and P1 one byte an entry.  Model bytes: 80 + 16v is the
 # moderate value v (80 = 0, 88 = 0.5, 96 = 1, 64 = -1); 160 NaN, 162 Inf,

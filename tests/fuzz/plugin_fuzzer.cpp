@@ -10,7 +10,7 @@
 // of the right shapes and warn once for each count argument that is no count
 // (the samplers), for a P1 outside [0, 1] (quessit) or a W that is not
 // symmetric with a zero diagonal (brimmow), and quessit of an estimate that
-// rests on few samples;
+// rests on few samples; isingsample gives states only for a finite model;
 // nothing past the slots is written and nothing is left behind.
 //
 // An input whose first byte has its top bit set is a valid call on a model
@@ -231,11 +231,14 @@ bool boundedStates(const Arguments& a)
     return true;
 }
 
-// isingsample's one result: n columns of -1 and +1, doubles or int8.
-void checkStates(const char* module, const Outcome& o, std::size_t n)
+// isingsample's one result: n columns of -1 and +1, doubles or int8, and
+// only for a model of finite entries (W and b, the first two arguments).
+void checkStates(const char* module, const Outcome& o, const Arguments& a, std::size_t n)
 {
     if (o.filledSlots != 1 || o.columns(0) != n)
         fault(module, "the states are not one result of n columns");
+    if (!modelfuzz::modelIsFinite(mxGetPr(a.owned[0].get()), mxGetPr(a.owned[1].get()), n))
+        fault(module, "a model with a NaN or infinite entry gave states");
     const mxArray* S = o.results[0].get();
     const bool bytes = mexhost_classOf(S) == MEXHOST_INT8;
     if (!bytes && mexhost_classOf(S) != MEXHOST_DOUBLE)
@@ -333,6 +336,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                           "Start must have n columns, one state of W's n spins per row",
                           "Start must have nsamples rows (at most 2^31 - 1)", "Start must hold -1 and +1 only",
                           "Vector P1 is not the same dimension of W",
+                          "A NaN or infinite entry of W or b describes no distribution to draw states from",
                           "Method 'exact' draws independent states: it takes no 'Start'", "Insufficient memory",
                           "ISINGMEX_SEED must be a decimal unsigned 64-bit integer (the samplers' seed)",
                           "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)",
@@ -397,7 +401,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t n = mxGetM(a.owned[0].get());
             std::vector<std::pair<std::size_t, std::size_t>> shapes;
             if (states) {
-                checkStates(m.name, o, n);
+                checkStates(m.name, o, a, n);
             } else if (slice) {
                 shapes.push_back({1, 1});
             } else if (!sampler) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,7 @@ MakeArray filled(std::size_t rows, std::size_t columns, double v)
 const char* const usage =
     "Usage: S = isingsample(W,b,nsamples); or S = isingsample(W,b,nsamples,Name,Value,...);";
 const char* const nsamplesMessage = "nsamples must be a whole number from 0 to 2^31 - 1, or [] with 'Start'";
+const char* const notFinite = "A NaN or infinite entry of W or b describes no distribution to draw states from";
 
 std::vector<FailedCall> failedCalls()
 {
@@ -81,6 +83,11 @@ std::vector<FailedCall> failedCalls()
          "Method 'exact' draws independent states: it takes no 'Start'"},
         {"exact of 25 spins", 1, {square(25), column(25), one, text("Method"), text("exact")},
          "Method 'exact' enumerates all 2^n states: n must be at most 24"},
+        {"b with an infinity, for no states", 1, {W, [] { return doubles(2, 1, {0.5, -INFINITY}); }, value(0)},
+         notFinite},
+        {"W with a NaN on its diagonal, from a start", 1,
+         {[] { return doubles(2, 2, {0, 1, 1, NAN}); }, b, shaped(0, 0), text("Start"), int8Rows(3, 2, 1)},
+         notFinite},
     };
 }
 

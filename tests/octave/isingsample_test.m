@@ -4,7 +4,8 @@
 ## identifiers are tested with every plug-in's in messages_test.m.)
 
 ## The counts, then the classes of W, b and nsamples, then the options in
-## the order given, then the shapes, the states of 'Start' and the method.
+## the order given, then the shapes, the states of 'Start', P1's length,
+## the method, and (once the memory is had) the entries of W and b.
 %!error <^isingsample: Usage: S = isingsample\(W,b,nsamples\);> isingsample (1, 1)
 %!error <^isingsample: Usage: S = isingsample\(W,b,nsamples\);> isingsample (1, 1, 1, "Method")
 %!error <^isingsample: isingsample has one result> [a, b] = isingsample (1, 1, 1)
@@ -29,9 +30,42 @@
 %!error <^isingsample: Start must have n columns> isingsample (eye (2), [1 1], 1, "Start", [1 1 1])
 %!error <^isingsample: Start must have nsamples rows> isingsample (eye (2), [1 1], 3, "Start", [1 1; -1 1], "P1", 1)
 %!error <^isingsample: Start must hold -1 and \+1 only$> isingsample (eye (2), [1 1], [], "Start", [1 1; 0 1], "P1", 1)
+%!error <^isingsample: Start must hold -1 and \+1 only$> isingsample (NaN (2), [1 1], [], "Start", [1 0])
 %!error <^isingsample: Vector P1 is not the same dimension of W$> isingsample (eye (2), [1 1], 2, "P1", 1, "Method", "exact", "Start", ones (2))
+%!error <^isingsample: Vector P1 is not the same dimension of W$> isingsample (NaN (2), [1 1], 2, "P1", 1)
 %!error <^isingsample: Method 'exact' draws independent states: it takes no 'Start'$> isingsample (eye (2), [1 1], 2, "Method", "exact", "Start", ones (2))
 %!error <^isingsample: Method 'exact' enumerates all 2\^n states: n must be at most 24$> isingsample (zeros (25), zeros (25, 1), 1, "Method", "Exact")
+%!error <^isingsample: Method 'exact' enumerates all 2\^n states: n must be at most 24$> isingsample (Inf (25), zeros (25, 1), 1, "Method", "Exact")
+
+## A NaN or infinite entry anywhere in W (the diagonal too: it makes every
+## score NaN or infinite) or in b is refused by every method and class, even
+## for no states; the same call on the finite model draws.
+%!test
+%! W = [0 0.5 -0.25; 0.5 0 1; -0.25 1 0];  b = [0.1; -0.2; 0.3];
+%! calls = {@(W, b) isingsample(W, b, 4), @(W, b) isingsample(W, b, 0, "Class", "int8"), ...
+%!          @(W, b) isingsample(W, b, 4, "Method", "gibbs", "Sweeps", 0), ...
+%!          @(W, b) isingsample(W, b, [], "Start", ones (2, 3), "Seed", 1)};
+%! ## slot, linear index: off the diagonal on one side only, the diagonal
+%! slots = {"W", 2; "W", 7; "W", 1; "W", 9; "b", 1; "b", 3};
+%! for i = 1:rows (slots)
+%!   for bad = [NaN Inf -Inf]
+%!     model = {W, b};
+%!     k = 1 + strcmp (slots{i, 1}, "b");
+%!     model{k}(slots{i, 2}) = bad;
+%!     for c = 1:numel (calls)
+%!       try
+%!         calls{c}(model{:});
+%!         error ("no error for %s(%d) = %g, call %d", slots{i, :}, bad, c);
+%!       catch err
+%!         assert (strcmp (err.identifier, "isingmex:isingsample:notFinite"), "%s(%d) = %g, call %d: %s", ...
+%!                 slots{i, :}, bad, c, err.message);
+%!       end_try_catch
+%!     endfor
+%!   endfor
+%! endfor
+%! for c = 1:numel (calls)
+%!   assert (all (abs (double (calls{c}(W, b)(:))) == 1));
+%! endfor
 
 ## A result the system cannot give ends the call before any work (not
 ## under the sanitizers, whose allocator ends the process on such a request).
