@@ -158,11 +158,7 @@
 %! G = gibbs ();  E = exact ();
 %! unwind_protect
 %!   for threads = {"1", "2", "3", ""}
-%!     if (isempty (threads{1}))
-%!       unsetenv ("ISINGMEX_THREADS");
-%!     else
-%!       setenv ("ISINGMEX_THREADS", threads{1});
-%!     endif
+%!     set_thread_limit (threads{1});
 %!     assert (same_bits (gibbs (), G), "Gibbs, %s threads", threads{1});
 %!     assert (same_bits (exact (), E), "exact, %s threads", threads{1});
 %!   endfor

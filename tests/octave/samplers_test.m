@@ -162,11 +162,7 @@
 %!   for name = {"quessit", "brimmow"}
 %!     results = {};
 %!     for threads = {"1", "2", "3", ""}
-%!       if (isempty (threads{1}))
-%!         unsetenv ("ISINGMEX_THREADS");
-%!       else
-%!         setenv ("ISINGMEX_THREADS", threads{1});
-%!       endif
+%!       set_thread_limit (threads{1});
 %!       clear (name{1})
 %!       evalc ("[DW, Db] = run_sampler (name{1}, W, b, 3000, P1);");
 %!       results{end+1} = [DW(:); Db];
