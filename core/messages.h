@@ -98,6 +98,8 @@ constexpr ListedMessage errorMessages[] = {
     {"exactWithStart", "Method 'exact' draws independent states: it takes no 'Start'"},
     {"exactTooLarge", "Method 'exact' enumerates all 2^n states: n must be at most 24"},
     {"notFinite", "A NaN or infinite entry of W or b describes no distribution to draw states from"},
+    {"tableOverflow", "The scores of this model overflow the double range: its table holds no probabilities to "
+                      "draw from; 'Method', 'gibbs' draws its states"},
     {"interrupted", "Interrupted"},
 };
 

@@ -3,6 +3,8 @@
 #include "exact_log_partition.h"
 #include "sampler_stream.h"
 
+#include <limits>
+
 
 namespace ising {
 
@@ -163,17 +165,20 @@ std::uint32_t drawnStatePlain(std::int32_t n, const double* sums, std::uint64_t 
     return low < count ? static_cast<std::uint32_t>(low) : firstStateOfLastSum(sums, count);
 }
 
-bool exactDraws(const IsingModel& model, std::int32_t nsamples, const SamplerRun& run, std::int32_t* spins,
-                const ExactDrawScratch& scratch, const StateRows& out)
+ExactDrawOutcome exactDraws(const IsingModel& model, std::int32_t nsamples, const SamplerRun& run,
+                            std::int32_t* spins, const ExactDrawScratch& scratch, const StateRows& out)
 {
     if (nsamples <= 0)
-        return true;
+        return ExactDrawOutcome::done;
     const ControlOr owned(run.call);
     CallControl& control = owned.get();
     exactLogPartition(model, spins, scratch.sums, nullptr, {run.call.threads, &control});
     if (control.stopped())
-        return false;
+        return ExactDrawOutcome::stopped;
     prepareExactDraws(model.n, scratch.sums, scratch.guide);
+    const double total = scratch.sums[stateCount(model.n) - 1];
+    if (!(total > 0.0 && total <= std::numeric_limits<double>::max()))
+        return ExactDrawOutcome::noTable;
 
     const std::size_t samples = nsamples > 0 ? static_cast<std::size_t>(nsamples) : 0;
     const std::size_t blocks = (samples + drawBlock - 1) / drawBlock;
@@ -191,7 +196,7 @@ bool exactDraws(const IsingModel& model, std::int32_t nsamples, const SamplerRun
             drawRange(model.n, run.streams, scratch, first, count, out);
         }
     });
-    return !control.stopped();
+    return control.stopped() ? ExactDrawOutcome::stopped : ExactDrawOutcome::done;
 }
 
 }  // namespace ising

@@ -41,10 +41,13 @@ ExactDrawScratch exactDrawScratchIn(void* memory, std::int32_t n);
 
 // Draws nsamples states into rows 0 .. nsamples-1 of `out`, on up to
 // run.threads threads (the same bits for any number).  `spins` is a
-// scratch buffer of model.n entries.  Returns false when run.control
-// stopped the call; `out` then holds nothing of use.
-bool exactDraws(const IsingModel& model, std::int32_t nsamples, const SamplerRun& run, std::int32_t* spins,
-                const ExactDrawScratch& scratch, const StateRows& out);
+// scratch buffer of model.n entries.  Returns `stopped` when
+// run.call.control stopped the call, and `noTable` when the model's scores
+// overflow so that its table sums to no positive finite total (fields near
+// realmax); `out` then holds nothing of use.
+enum class ExactDrawOutcome { done, stopped, noTable };
+ExactDrawOutcome exactDraws(const IsingModel& model, std::int32_t nsamples, const SamplerRun& run,
+                            std::int32_t* spins, const ExactDrawScratch& scratch, const StateRows& out);
 
 // The pieces, for tests.  u's 53 bits from two draws: the top 27 bits of
 // the first, then the top 26 of the second.

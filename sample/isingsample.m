@@ -104,6 +104,9 @@ function varargout = isingsample(varargin)
 %     outOfMemory      Insufficient memory
 %     notFinite        A NaN or infinite entry of W or b describes no
 %                      distribution to draw states from
+%     tableOverflow    The scores of this model overflow the double range:
+%                      its table holds no probabilities to draw from;
+%                      'Method', 'gibbs' draws its states
 %   The class checks fail for integer, single, logical, char, complex,
 %   sparse, cell or struct arguments.
 %

@@ -269,12 +269,19 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const CallStreams streams = o.seeded ? CallStreams{o.seed, SamplerModule::isingsampleSeeded, 0}
                                          : nextCallStreams(session, SamplerModule::isingsample);
     const SamplerRun run{streams, {threads, &control}};
-    const bool done =
-        method == Method::exact
-            ? exactDraws({n, W, b}, nsamples, run, spins.get(), exactDrawScratchIn(scratch.memory, n), out)
-            : drawGibbs(W, b, n, nsamples, o, run, spins.get(), static_cast<double*>(scratch.memory), out);
+    ExactDrawOutcome outcome = ExactDrawOutcome::done;
+    if (method == Method::exact)
+        outcome = exactDraws({n, W, b}, nsamples, run, spins.get(), exactDrawScratchIn(scratch.memory, n), out);
+    else if (!drawGibbs(W, b, n, nsamples, o, run, spins.get(), static_cast<double*>(scratch.memory), out))
+        outcome = ExactDrawOutcome::stopped;
     scratch.release();
-    if (!done)
+    if (outcome == ExactDrawOutcome::stopped)
         endInterruptedReleasing(spins, plhs, MAX_RESULTS);
+    if (outcome == ExactDrawOutcome::noTable) {
+        // Found only once the table is made, so the states already exist.
+        destroyResult(&plhs[S_OUT]);
+        failReleasing(spins, "The scores of this model overflow the double range: its table holds no probabilities "
+                             "to draw from; 'Method', 'gibbs' draws its states");
+    }
     spins.release();
 }

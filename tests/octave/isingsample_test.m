@@ -67,6 +67,15 @@
 %!   assert (all (abs (double (calls{c}(W, b)(:))) == 1));
 %! endfor
 
+## A finite model whose scores overflow (fields near realmax) has a table
+## of no probabilities: exact draws refuse it, while the chains, whose
+## fields saturate tanh, pin both spins at +1.
+%!test
+%! W = [0 0.5; 0.5 0];  b = [realmax; realmax];
+%! fail ("isingsample (W, b, 3, 'Method', 'exact')", "^isingsample: The scores of this model overflow");
+%! fail ("isingsample (W, b, 3)", "^isingsample: The scores of this model overflow");
+%! assert (isingsample (W, b, 3, "Method", "gibbs", "Sweeps", 2), ones (3, 2));
+
 ## A result the system cannot give ends the call before any work (not
 ## under the sanitizers, whose allocator ends the process on such a request).
 %!test

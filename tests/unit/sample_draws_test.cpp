@@ -232,9 +232,10 @@ TEST(ExactDraws, EveryRowIsTheDrawOfItsStreamOnEveryThreadCount)
             std::vector<double> doubles(bytes ? 0 : rows * 7);
             std::vector<std::int8_t> small(bytes ? rows * 7 : 0);
             const ising::SamplerRun run{streams, {threads, nullptr}, true};
-            ASSERT_TRUE(ising::exactDraws({7, m.W.data(), m.b.data()}, N, run, spins.data(),
-                                          ising::exactDrawScratchIn(scratch.data(), 7),
-                                          {rows, bytes ? nullptr : doubles.data(), bytes ? small.data() : nullptr}));
+            ASSERT_EQ(ising::exactDraws({7, m.W.data(), m.b.data()}, N, run, spins.data(),
+                                        ising::exactDrawScratchIn(scratch.data(), 7),
+                                        {rows, bytes ? nullptr : doubles.data(), bytes ? small.data() : nullptr}),
+                      ising::ExactDrawOutcome::done);
             const std::vector<double> got = bytes ? std::vector<double>(small.begin(), small.end()) : doubles;
             EXPECT_EQ(got, expected) << threads << " threads" << (bytes ? ", int8" : "");
         }
