@@ -428,9 +428,11 @@ void addMomentsFast(void* area, std::int32_t n, int workers, int g, std::uint64_
     const std::ptrdiff_t m = shape.m;
     const LeafConstants constants = map.constants();
     const MomentGroup group = map.group(workers, g);
+    const bool withDb = group.plan->withDb;
+    if (!withDb && group.plan->firstColumn == group.plan->endColumn)
+        return;  // a group the cut left without columns
     StateEnumerator prefix = enumeratorAtLeaf(group.spins, m, first);
     typename Ops::V diagonalSum = Ops::load(group.diagonalSum);
-    const bool withDb = group.plan->withDb;
     std::ptrdiff_t lowest = 0;
     for (std::uint64_t leaf = 0; leaf < count; ++leaf) {
         if (leaf > 0)
