@@ -5,11 +5,13 @@
 //
 //   exact_bench [--sweep FIRST LAST] [--rounds R]
 //               [--threads-at N [--threads-only] [--threads-sweep FIRST LAST]] [--csv FILE]
+//   exact_bench --groups N G
 //
 // --threads-at N adds the dispatched kernel at n = N on one thread, two and
 // every usable CPU, with the serial floor (one dependent add per state);
 // --threads-only runs that alone, then with --threads-sweep logZ and the
 // derivatives on one thread and all for n = FIRST..LAST.
+// --groups N G times each of G moment groups alone at n = N, on one thread.
 // Each round times every code, one after the other, so that all see the
 // same state of a shared machine; the best time of each code counts.  Small models
 // are called repeatedly so that every timing covers at least 2^20 states.
@@ -243,13 +245,53 @@ void sweepThreads(std::int32_t first, std::int32_t last, SimdTarget widest, int 
     }
 }
 
+// Each of `groups` moment groups alone, on this thread, for every chunk of
+// leaves in turn: the work each group's chain costs, which bounds the
+// derivatives on many threads (the heaviest group) and, summed, what all
+// threads share.  Each chunk's time is the best of three, so that a moment
+// of a busy machine counts little.
+void timeMomentGroups(const Model& m, SimdTarget widest, int groups)
+{
+    const ExactKernel* kernel = exactKernelFor(widest);
+    const std::size_t n = static_cast<std::size_t>(m.n);
+    std::vector<double> DW(n * n), Db(n);
+    const IsingModel model{m.n, m.W.data(), m.b.data()};
+    const MomentSums sums{m.n, DW.data(), Db.data()};
+    std::vector<char> area(exactKernelScratchBytes(m.n, 1, groups));
+    kernel->prepare(area.data(), model, &sums, 1, groups);
+    const std::uint64_t chunkLeaves = 256, chunks = (std::uint64_t{1} << (m.n - exactLeafSpins)) / chunkLeaves;
+    std::vector<double> weights(chunkLeaves * exactLeafStates), seconds(static_cast<std::size_t>(groups), 0.0);
+    for (std::uint64_t c = 0; c < chunks; ++c) {
+        kernel->weighLeaves(area.data(), model, 0.0, 0, c * chunkLeaves, chunkLeaves, weights.data(), nullptr);
+        for (int g = 0; g < groups; ++g) {
+            double best = 1e300;
+            for (int again = 0; again < 3; ++again) {
+                const double start = now();
+                kernel->addMoments(area.data(), m.n, 1, g, c * chunkLeaves, chunkLeaves, weights.data());
+                best = std::min(best, now() - start);
+            }
+            seconds[static_cast<std::size_t>(g)] += best;
+        }
+    }
+    const double states = std::ldexp(1.0, m.n);
+    double total = 0, largest = 0;
+    std::printf("\nMoment groups at n = %d, %d groups (kernel %s), ns per state:", m.n, groups, simdTargetName(widest));
+    for (double t : seconds) {
+        std::printf(" %.2f", t * 1e9 / states);
+        total += t;
+        largest = std::max(largest, t);
+    }
+    std::printf("\nall groups %.2f, the heaviest %.2f\n", total * 1e9 / states, largest * 1e9 / states);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::int32_t first = 12, last = 26;
     int rounds = 2;
-    std::int32_t threadsAt = 0, threadsFirst = 0, threadsLast = -1;
+    std::int32_t threadsAt = 0, threadsFirst = 0, threadsLast = -1, groupsAt = 0;
+    int groupCount = 0;
     bool kernelsOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--sweep") && i + 2 < argc) {
@@ -260,6 +302,9 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(argv[i], "--threads-sweep") && i + 2 < argc) {
             threadsFirst = std::atoi(argv[++i]);
             threadsLast = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--groups") && i + 2 < argc) {
+            groupsAt = std::atoi(argv[++i]);
+            groupCount = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--threads-only")) {
             kernelsOnly = true;
         } else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
@@ -272,9 +317,14 @@ int main(int argc, char** argv)
             }
             std::fprintf(csv, "form,n,code,ns_per_state\n");
         } else {
-            std::fprintf(stderr, "usage: %s [--sweep FIRST LAST] [--rounds R] [--threads-at N [--threads-only] [--threads-sweep FIRST LAST]] [--csv FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--sweep FIRST LAST] [--rounds R] [--threads-at N [--threads-only] [--threads-sweep FIRST LAST]] [--groups N G] [--csv FILE]\n", argv[0]);
             return 2;
         }
+    }
+    if (groupsAt > 0) {
+        const int groups = std::max(1, std::min(groupCount, exactKernelMostGroups(groupsAt)));
+        timeMomentGroups(benchModel(groupsAt), widestSimdTarget(), groups);
+        return 0;
     }
     floorNsPerState(27);  // a second of work, so that the clock has settled
     const SimdTarget widest = widestSimdTarget();

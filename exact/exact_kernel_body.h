@@ -164,18 +164,95 @@ ISING_SIMD_INLINE void addToLastBlocks(const MomentBlock* block, std::ptrdiff_t 
     }
 }
 
-// Every block of a list, as many at a time as the registers hold.
+// Every block of a list, as many at a time as the registers hold, from
+// block `from` on.
 template <class Ops, bool prefixSigns>
-ISING_SIMD_INLINE void addToEveryBlock(const MomentBlock* block, std::ptrdiff_t count, std::ptrdiff_t ld)
+ISING_SIMD_INLINE void addToEveryBlock(const MomentBlock* block, std::ptrdiff_t from, std::ptrdiff_t count,
+                                       std::ptrdiff_t ld)
 {
     constexpr int inRegisters = blocksInRegisters<Ops>;
-    std::ptrdiff_t i = 0;
+    std::ptrdiff_t i = from;
     for (; i + inRegisters <= count; i += inRegisters)
         addToBlocks<Ops, inRegisters, prefixSigns>(block + i, ld);
     if (i < count)
         addToLastBlocks<Ops, inRegisters, prefixSigns>(block + i, count - i, ld);
 }
 
+// Blocks in one mixed batch: each sum's 16 additions of a leaf are a chain,
+// so a batch of few blocks waits on that chain; the last prefix-row blocks
+// and the first leaf-row blocks go together to keep more chains in flight.
+template <class Ops>
+constexpr int mixedBlocksInRegisters = Ops::oneRegister ? 8 : 4;
+
+// `prefixCount` prefix-row blocks (signs in registers) and `leafCount`
+// leaf-row blocks (signs loaded per state), all at once.
+template <class Ops, int prefixCount, int leafCount>
+void addToMixedBlocks(const MomentBlock* prefix, const MomentBlock* leaf, std::ptrdiff_t ld)
+{
+    using V = typename Ops::V;
+    V prefixSum[prefixCount > 0 ? prefixCount : 1];
+    V prefixSign[prefixCount > 0 ? prefixCount : 1];
+    V leafSum[leafCount > 0 ? leafCount : 1];
+    ISING_UNROLL
+    for (int i = 0; i < prefixCount; ++i) {
+        prefixSum[i] = Ops::load(prefix[i].sums);
+        prefixSign[i] = Ops::load(prefix[i].sign);
+    }
+    ISING_UNROLL
+    for (int i = 0; i < leafCount; ++i)
+        leafSum[i] = Ops::load(leaf[i].sums);
+    for (std::ptrdiff_t t = 0; t < leafStates; ++t) {
+        ISING_UNROLL
+        for (int i = 0; i < prefixCount; ++i)
+            prefixSum[i] = addSigned<Ops>(prefixSum[i], prefixSign[i], Ops::splat(prefix[i].addend[t]));
+        ISING_UNROLL
+        for (int i = 0; i < leafCount; ++i)
+            leafSum[i] = addSigned<Ops>(leafSum[i], Ops::load(leaf[i].sign + t * ld), Ops::splat(leaf[i].addend[t]));
+    }
+    ISING_UNROLL
+    for (int i = 0; i < prefixCount; ++i)
+        Ops::store(prefix[i].sums, prefixSum[i]);
+    ISING_UNROLL
+    for (int i = 0; i < leafCount; ++i)
+        Ops::store(leaf[i].sums, leafSum[i]);
+}
+
+template <class Ops, int prefixCount, int leafCount>
+void addToMixedBlocksOf(const MomentBlock* prefix, const MomentBlock* leaf, std::ptrdiff_t leafTaken, std::ptrdiff_t ld)
+{
+    if (leafTaken == leafCount)
+        addToMixedBlocks<Ops, prefixCount, leafCount>(prefix, leaf, ld);
+    else if constexpr (prefixCount + leafCount < mixedBlocksInRegisters<Ops>)
+        addToMixedBlocksOf<Ops, prefixCount, leafCount + 1>(prefix, leaf, leafTaken, ld);
+}
+
+template <class Ops, int prefixCount>
+void addToMixedBlocksFrom(const MomentBlock* prefix, std::ptrdiff_t prefixTaken, const MomentBlock* leaf,
+                          std::ptrdiff_t leafTaken, std::ptrdiff_t ld)
+{
+    if (prefixTaken == prefixCount)
+        addToMixedBlocksOf<Ops, prefixCount, 0>(prefix, leaf, leafTaken, ld);
+    else if constexpr (prefixCount + 1 < blocksInRegisters<Ops>)
+        addToMixedBlocksFrom<Ops, prefixCount + 1>(prefix, prefixTaken, leaf, leafTaken, ld);
+}
+
+// The prefix-row blocks in whole batches, then their rest (fewer than a
+// batch) with as many leaf-row blocks as one mixed batch holds, then the
+// other leaf-row blocks in whole batches.
+template <class Ops>
+void addToPrefixAndLeafBlocks(const MomentPlan& plan, std::ptrdiff_t ld)
+{
+    constexpr std::ptrdiff_t inRegisters = blocksInRegisters<Ops>;
+    const std::ptrdiff_t wholePrefix = plan.prefixRowCount / inRegisters * inRegisters;
+    addToEveryBlock<Ops, true>(plan.prefixRowBlocks, 0, wholePrefix, ld);
+    const std::ptrdiff_t prefixRest = plan.prefixRowCount - wholePrefix;
+    const std::ptrdiff_t room = mixedBlocksInRegisters<Ops> - prefixRest;
+    const std::ptrdiff_t leafTaken = plan.leafRowCount < room ? plan.leafRowCount : room;
+    if (prefixRest + leafTaken > 0)
+        addToMixedBlocksFrom<Ops, 0>(plan.prefixRowBlocks + wholePrefix, prefixRest, plan.leafRowBlocks, leafTaken,
+                                     ld);
+    addToEveryBlock<Ops, false>(plan.leafRowBlocks, leafTaken, plan.leafRowCount, ld);
+}
 
 // Four prefix-row blocks of column j and the same four of column j+1: the
 // signs are shared, eight sums are in flight.
@@ -213,9 +290,11 @@ ISING_SIMD_INLINE void addToFourBlocksOfTwoColumns(const MomentBlock& pair, std:
     Ops::store(B + 12, b3);
 }
 
+// The moments of one leaf of weights.  Only the group with Db keeps the
+// diagonal's sum, the one that finishMoments reads.
 template <class Ops>
 void leafMoments(const LeafConstants& constants, const MomentGroup& group, const KernelShape& shape,
-                 typename Ops::V& diagonalSum)
+                 const double* leafWeights, typename Ops::V& diagonalSum)
 {
     using V = typename Ops::V;
     const MomentPlan& plan = *group.plan;
@@ -224,9 +303,10 @@ void leafMoments(const LeafConstants& constants, const MomentGroup& group, const
     const V zero = Ops::splat(0.0);
     V halfWeight[lanes];
     for (std::ptrdiff_t v = 0; v < lanes; ++v) {
-        const V weight = Ops::load(group.weight + lanes * v);
+        const V weight = Ops::load(leafWeights + lanes * v);
         halfWeight[v] = Ops::mul(weight, half);
-        diagonalSum = Ops::add(diagonalSum, Ops::mul(zero, weight));
+        if (plan.withDb)
+            diagonalSum = Ops::add(diagonalSum, Ops::mul(zero, weight));
     }
     const std::ptrdiff_t prefixEnd = plan.endColumn < m ? plan.endColumn : m;
     for (std::ptrdiff_t j = plan.firstColumn; j < prefixEnd; ++j) {
@@ -242,8 +322,7 @@ void leafMoments(const LeafConstants& constants, const MomentGroup& group, const
     }
     for (std::ptrdiff_t i = 0; i < plan.pairCount; ++i)
         addToFourBlocksOfTwoColumns<Ops>(plan.pairs[i], ld);
-    addToEveryBlock<Ops, true>(plan.prefixRowBlocks, plan.prefixRowCount, ld);
-    addToEveryBlock<Ops, false>(plan.leafRowBlocks, plan.leafRowCount, ld);
+    addToPrefixAndLeafBlocks<Ops>(plan, ld);
 }
 
 template <class Ops>
@@ -304,19 +383,33 @@ double weighLeavesFast(void* area, const IsingModel& model, double shift, int wo
                : weighLeavesWith<Ops, false, false>(constants, scratch, shape, model, shift, first, count, weights, sum);
 }
 
+// Lane i of row i is 1, every other lane 0.
+alignas(32) constexpr double laneUnit[lanes * lanes] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// The signs of prefix rows v..v+3 (0 for rows m.. among them), made in
+// registers from the spins: a vector load of scalar stores just made would
+// wait for each of them.  Every product and sum is of 0 and +-1, so exact.
+template <class Ops>
+ISING_SIMD_INLINE typename Ops::V prefixSignVector(const std::int32_t* spins, std::ptrdiff_t v, std::ptrdiff_t m)
+{
+    typename Ops::V sign = Ops::splat(0.0);
+    for (std::ptrdiff_t i = 0; i < lanes && v + i < m; ++i)
+        sign = Ops::add(sign, Ops::mul(Ops::splat(static_cast<double>(spins[v + i])), Ops::load(laneUnit + lanes * i)));
+    return sign;
+}
+
 // The signs of prefix rows lowest..m-1, which the enumerator just changed,
-// written a vector at a time (a vector load of scalar stores would wait for
-// each of them): row 0 alone of the vectors of prefix rows, every row of
-// the vector shared with leaf rows (its prefix signs plus the others, one
-// of each pair being 0, which is exact).
+// as far as the group's blocks read them (plan.signRows), written a vector
+// at a time: row 0 alone of the vectors of prefix rows,
+// every row of the vector shared with leaf rows (its prefix signs plus the
+// others, one of each pair being 0, which is exact).
 template <class Ops>
 void updatePrefixSigns(const MomentGroup& group, const KernelShape& shape, std::ptrdiff_t lowest)
 {
-    const std::ptrdiff_t m = shape.m, ld = shape.ld;
-    for (std::ptrdiff_t k = lowest; k < m; ++k)
-        group.prefixSign[k] = static_cast<double>(group.spins[k]);
-    for (std::ptrdiff_t v = lowest / lanes * lanes; v < m; v += lanes) {
-        const typename Ops::V prefix = Ops::load(group.prefixSign + v);
+    const std::ptrdiff_t ld = shape.ld;
+    const std::ptrdiff_t m = shape.m, end = group.plan->signRows < m ? group.plan->signRows : m;
+    for (std::ptrdiff_t v = lowest / lanes * lanes; v < end; v += lanes) {
+        const typename Ops::V prefix = prefixSignVector<Ops>(group.spins, v, m);
         if (v + lanes <= m) {
             Ops::store(group.rowSign + v, prefix);
         } else {
@@ -335,6 +428,9 @@ void addMomentsFast(void* area, std::int32_t n, int workers, int g, std::uint64_
     const std::ptrdiff_t m = shape.m;
     const LeafConstants constants = map.constants();
     const MomentGroup group = map.group(workers, g);
+    const bool withDb = group.plan->withDb;
+    if (!withDb && group.plan->firstColumn == group.plan->endColumn)
+        return;  // a group the cut left without columns
     StateEnumerator prefix = enumeratorAtLeaf(group.spins, m, first);
     typename Ops::V diagonalSum = Ops::load(group.diagonalSum);
     std::ptrdiff_t lowest = 0;
@@ -342,12 +438,14 @@ void addMomentsFast(void* area, std::int32_t n, int workers, int g, std::uint64_
         if (leaf > 0)
             lowest = nextStateLowestChange(prefix);
         updatePrefixSigns<Ops>(group, shape, lowest);
-        // Copied a vector at a time: the blocks read them so, and a vector
-        // load of four scalar stores would wait for all of them.
+        // Db's blocks take the weights as their addends from the group's
+        // copy, made a vector at a time: the blocks read them so, and a
+        // vector load of four scalar stores would wait for all of them.
         const double* leafWeights = weights + leafStates * leaf;
-        for (std::ptrdiff_t v = 0; v < lanes; ++v)
-            Ops::store(group.weight + lanes * v, Ops::load(leafWeights + lanes * v));
-        leafMoments<Ops>(constants, group, shape, diagonalSum);
+        if (withDb)
+            for (std::ptrdiff_t v = 0; v < lanes; ++v)
+                Ops::store(group.weight + lanes * v, Ops::load(leafWeights + lanes * v));
+        leafMoments<Ops>(constants, group, shape, leafWeights, diagonalSum);
     }
     Ops::store(group.diagonalSum, diagonalSum);
 }

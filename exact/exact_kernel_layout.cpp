@@ -40,7 +40,6 @@ MomentGroup layOutMomentGroup(ScratchCarver& carve, const KernelShape& shape)
     MomentGroup g;
     g.columnAddend = carve.take<double>(leafStates * n);
     g.rowSign = carve.take<double>(leafStates * ld);
-    g.prefixSign = carve.take<double>(ld);
     g.straddleSign = carve.take<double>(leafStates * lanes);
     g.upper = carve.take<double>(ld * n);
     g.dbSum = carve.take<double>(ld);
@@ -220,7 +219,10 @@ MomentPlan planMoments(const MomentGroup& group, const KernelShape& shape, std::
     if (withDb)
         for (std::ptrdiff_t b = 0; b < ld / lanes; ++b)
             add(group.dbSum, b, group.weight);
-    return {pairs, p, prefixRowBlocks, f, leafRowBlocks, l, firstColumn, endColumn};
+    // Column j's blocks cover rows 0 .. j in whole vectors, Db's every row.
+    const std::ptrdiff_t signRows =
+        withDb ? ld : endColumn > firstColumn ? roundUp(endColumn, lanes) : 0;
+    return {pairs, p, prefixRowBlocks, f, leafRowBlocks, l, firstColumn, endColumn, withDb, signRows};
 }
 
 // What the model gives every leaf: W's prefix rows made contiguous, the
@@ -257,7 +259,6 @@ void prepareMomentGroup(const LeafConstants& constants, const MomentGroup& group
     }
     for (std::ptrdiff_t k = 0; k < ld; ++k) {
         group.dbSum[k] = k < n ? moments.Db[k] : 0.0;
-        group.prefixSign[k] = 0.0;
         for (std::ptrdiff_t t = 0; t < leafStates; ++t)
             group.rowSign[t * ld + k] = (k >= m && k < n) ? constants.leafSign[leafStates * (k - m) + t] : 1.0;
     }

@@ -71,13 +71,12 @@ struct MomentGroup {
     double* columnAddend; // 16 x n: s_j (w 0.5) of leaf state t, for the group's columns
     double* rowSign;      // 16 x ld: s_k of leaf state t (padding rows +1); of the
                           // vectors of prefix rows alone, only row t = 0 is read
-    double* prefixSign;   // ld: s_k for prefix rows, 0 for the others
     double* straddleSign; // 16 x 4: of the vector holding the last prefix row and
                           // leaf rows, 0 for its prefix rows, rowSign's elsewhere
     double* upper;        // ld x n: DW(k,j), k <= j, in whole vectors down column j
     double* dbSum;        // ld: Db
     double* diagonal;     // n: DW(j,j) on entry
-    double* weight;       // 16 weights of the current leaf
+    double* weight;       // 16 weights of the current leaf, for Db (group 0 alone)
     double* diagonalSum;  // 4: the diagonal's sum of (0 w), by lane
     std::int32_t* spins;  // max(m,1): the current prefix
     MomentBlock* blocks;  // the group's moment plan (see planMoments)
@@ -105,6 +104,8 @@ struct MomentPlan {
     MomentBlock* leafRowBlocks;
     std::ptrdiff_t leafRowCount;
     std::ptrdiff_t firstColumn, endColumn;  // the group's columns of DW
+    bool withDb;                            // the group holds Db and the diagonal's sum
+    std::ptrdiff_t signRows;                // the rows whose signs its blocks read
 };
 
 
