@@ -30,12 +30,12 @@ namespace {
 
 constexpr std::size_t batch = importanceBatch;
 
-// Samples of a chunk: as many as fit half a MiB of spins per worker (the
-// call holds two chunks), in whole batches.  A chunk costs one barrier
-// whatever its size, so a larger team takes larger chunks.
+// Samples of a chunk: as many as fit a MiB of spins per worker, in whole
+// batches (the call holds two chunks).  A chunk costs one barrier whatever
+// its size, so a larger team takes larger chunks.
 std::size_t chunkSamples(std::size_t n, std::int32_t nsamples, int workers)
 {
-    const std::size_t budget = static_cast<std::size_t>(workers) * ((std::size_t{1} << 19) / sizeof(double));
+    const std::size_t budget = static_cast<std::size_t>(workers) * ((std::size_t{1} << 20) / sizeof(double));
     std::size_t samples = std::max<std::size_t>(budget / std::max<std::size_t>(n, 1) / batch, 1) * batch;
     samples = std::min<std::size_t>(samples, 8192);
     const std::size_t needed = (static_cast<std::size_t>(std::max(nsamples, 0)) + batch - 1) / batch * batch;
