@@ -75,15 +75,17 @@ struct CallScratch {
     ChunkScratch chunk[2];  // chunk t in chunk[t % 2]
 };
 
-CallScratch layOutCall(ScratchCarver& carve, std::size_t n, std::size_t samples)
+// A call on the calling thread alone needs one chunk: it adds a step's
+// moments before it draws over them.
+CallScratch layOutCall(ScratchCarver& carve, std::size_t n, std::size_t samples, bool alone)
 {
     CallScratch s{};
     s.samples = samples;
     s.factor = carve.take<double>(static_cast<std::ptrdiff_t>(2 * n));
     s.logFactor = carve.take<double>(static_cast<std::ptrdiff_t>(2 * n));
     s.haveLogFactors = false;
-    for (ChunkScratch& c : s.chunk)
-        c = layOutChunk(carve, n, samples);
+    s.chunk[0] = layOutChunk(carve, n, samples);
+    s.chunk[1] = alone ? s.chunk[0] : layOutChunk(carve, n, samples);
     return s;
 }
 
@@ -169,7 +171,8 @@ struct ChunkPlan {
 
 // The pieces of one step, claimed one at a time by whichever worker asks
 // first: first the column blocks of the previous chunk's moments (the
-// larger pieces), then the batches of this chunk's draws.
+// larger pieces, and on one worker the ones that must come first: see
+// layOutCall), then the batches of this chunk's draws.
 class StepPieces {
 public:
     void reset(std::size_t momentPieces, std::size_t drawPieces)
@@ -357,8 +360,10 @@ BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const Isi
     // chunk's barrier.
     threads = std::min(threads, callWorkers(run, static_cast<double>(samples) * model.n * model.n,
                                             importanceChunkWorkPerThread));
-    auto scratch = makeTeamScratch([n, samples](ScratchCarver& carve) { return layOutCall(carve, n, samples); },
-                                   [n](ScratchCarver& carve) { return layOutLanes(carve, n); });
+    const bool alone = threads <= 1;
+    auto scratch = makeTeamScratch(
+        [n, samples, alone](ScratchCarver& carve) { return layOutCall(carve, n, samples, alone); },
+        [n](ScratchCarver& carve) { return layOutLanes(carve, n); });
     CallScratch s{};
     const ControlOr control(run.call);
     BatchedCall call(kernel, model, P1, nsamples, run.streams, moments, s);
