@@ -7,9 +7,9 @@
 //
 //   sampler_bench [--repeats K] [--only TEXT] [--threads-csv FILE]
 //
-// Rows: quessit at n = 100 with 10^4 samples and n = 500 with 10^3 (weights
+// Rows: quessit at n = 100 with 10^4 samples, n = 500 with 10^3 (weights
 // in the trusted range, and once more with every weight out of it: the
-// log-domain rescue), brimmow at n = 100 with 1000 chains of 100 sweeps;
+// log-domain rescue) and n = 500 with 10^4, brimmow at n = 100 with 1000 chains of 100 sweeps;
 // then calls of about a millisecond: quessit at n = 100 with 2000 samples,
 // brimmow at n = 100 with 64 chains of 10 sweeps and at n = 20 with 200 of
 // 20.
@@ -210,6 +210,8 @@ int main(int argc, char** argv)
         {"quessit n=100, 10^4 samples", benchModel(100, 1.0 / std::sqrt(100.0), false), 10000, -1},
         {"quessit n=500, 10^3 samples", benchModel(500, tiny, false), 1000, -1},
         {"quessit n=500, 10^3 samples, rescue", benchModel(500, 1.0 / std::sqrt(500.0), false), 1000, -1},
+        // Large enough to split: where two threads must give nearly twice one.
+        {"quessit n=500, 10^4 samples", benchModel(500, tiny, false), 10000, -1},
         {"brimmow n=100, 1000 chains x 100 sweeps", benchModel(100, 1.0 / std::sqrt(100.0), true), 1000, 100},
         // Calls of about a millisecond, where more threads must not lose.
         {"quessit n=100, 2000 samples", benchModel(100, 1.0 / std::sqrt(100.0), false), 2000, -1},

@@ -3,6 +3,14 @@
 // the plain sampler step for step; only where the arithmetic is independent
 // across samples (draws, energies) or across elements (moments) does it run
 // in the kernel's lanes and on the team's workers.
+//
+// The call runs as a pipeline of chunks with one barrier a step: in step t
+// the team draws and scores chunk t while it adds the moments of chunk t-1
+// (kept in the other of two chunk buffers), the pieces of both claimed from
+// one cursor by whichever worker is free; the worker that arrives last at
+// the step's end weighs chunk t in sample order before it releases the
+// others.  A worker the system pauses thus holds the others only for the
+// piece it holds, once a step.
 #include "importance_kernels.h"
 #include "importance_sampler.h"
 #include "sampler_math.h"
@@ -11,6 +19,7 @@
 #include "team_barrier.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -22,8 +31,8 @@ namespace {
 constexpr std::size_t batch = importanceBatch;
 
 // Samples of a chunk: as many as fit a MiB of spins per worker, in whole
-// batches.  A chunk costs its three barriers whatever its size, so a larger
-// team takes larger chunks.
+// batches (the call holds two chunks).  A chunk costs one barrier whatever
+// its size, so a larger team takes larger chunks.
 std::size_t chunkSamples(std::size_t n, std::int32_t nsamples, int workers)
 {
     const std::size_t budget = static_cast<std::size_t>(workers) * ((std::size_t{1} << 20) / sizeof(double));
@@ -33,34 +42,50 @@ std::size_t chunkSamples(std::size_t n, std::int32_t nsamples, int workers)
     return std::max<std::size_t>(std::min(samples, needed), batch);
 }
 
-// What the workers of a call share: a chunk's samples and their weights.
+// One chunk's samples and their weights.
 struct ChunkScratch {
-    std::size_t samples;  // of a full chunk
     double* sampleSpins;  // samples x n: [i * n + k] = s_k of sample i
     double* q;            // proposal probability of each sample
     double* energy;
     double* weight;
     double* shiftedWeight;  // exp(log weight - shift)
     double* shiftedFactor;  // the shifted sums' rescaling before each sample
-    double* factor;         // 2n: [2j] = 1 - P1[j], [2j + 1] = P1[j]
-    double* logFactor;      // 2n: their logs, once the shifted sums start
-    bool haveLogFactors;
 };
 
 ChunkScratch layOutChunk(ScratchCarver& carve, std::size_t n, std::size_t samples)
 {
     const std::ptrdiff_t rows = static_cast<std::ptrdiff_t>(samples), spins = static_cast<std::ptrdiff_t>(n);
-    ChunkScratch s{};
+    ChunkScratch c{};
+    c.sampleSpins = carve.take<double>(rows * spins);
+    c.q = carve.take<double>(rows);
+    c.energy = carve.take<double>(rows);
+    c.weight = carve.take<double>(rows);
+    c.shiftedWeight = carve.take<double>(rows);
+    c.shiftedFactor = carve.take<double>(rows);
+    return c;
+}
+
+// What the workers of a call share: the proposal's factors and the two
+// chunks the pipeline alternates between.
+struct CallScratch {
+    std::size_t samples;  // of a full chunk
+    double* factor;       // 2n: [2j] = 1 - P1[j], [2j + 1] = P1[j]
+    double* logFactor;    // 2n: their logs, once the shifted sums start
+    bool haveLogFactors;
+    ChunkScratch chunk[2];  // chunk t in chunk[t % 2]
+};
+
+// A call on the calling thread alone needs one chunk: it adds a step's
+// moments before it draws over them.
+CallScratch layOutCall(ScratchCarver& carve, std::size_t n, std::size_t samples, bool alone)
+{
+    CallScratch s{};
     s.samples = samples;
-    s.sampleSpins = carve.take<double>(rows * spins);
-    s.q = carve.take<double>(rows);
-    s.energy = carve.take<double>(rows);
-    s.weight = carve.take<double>(rows);
-    s.shiftedWeight = carve.take<double>(rows);
-    s.shiftedFactor = carve.take<double>(rows);
-    s.factor = carve.take<double>(2 * spins);
-    s.logFactor = carve.take<double>(2 * spins);
+    s.factor = carve.take<double>(static_cast<std::ptrdiff_t>(2 * n));
+    s.logFactor = carve.take<double>(static_cast<std::ptrdiff_t>(2 * n));
     s.haveLogFactors = false;
+    s.chunk[0] = layOutChunk(carve, n, samples);
+    s.chunk[1] = alone ? s.chunk[0] : layOutChunk(carve, n, samples);
     return s;
 }
 
@@ -84,11 +109,11 @@ LaneScratch layOutLanes(ScratchCarver& carve, std::size_t n)
 // Sample `lane` of a batch into row i of the chunk and its lane: its n
 // draws (words[j * batch + lane], its stream's in the plain order), q
 // formed as the plain product.
-void drawSample(const ChunkScratch& s, const double* P1, std::ptrdiff_t n, const std::uint32_t* words,
-                std::size_t i, double* laneSpins, std::size_t lane)
+void drawSample(const ChunkScratch& c, const double* factor, const double* P1, std::ptrdiff_t n,
+                const std::uint32_t* words, std::size_t i, double* laneSpins, std::size_t lane)
 {
     double q = 1.0;
-    double* row = s.sampleSpins + i * static_cast<std::size_t>(n);
+    double* row = c.sampleSpins + i * static_cast<std::size_t>(n);
     for (std::ptrdiff_t j = 0; j < n; ++j) {
         // The spin rule as arithmetic, not a branch: the spins are random, so
         // a branch on them would mispredict every other time.
@@ -96,22 +121,22 @@ void drawSample(const ChunkScratch& s, const double* P1, std::ptrdiff_t n, const
         const double spin = static_cast<double>(2 * plus - 1);
         row[j] = spin;
         laneSpins[static_cast<std::size_t>(j) * batch + lane] = spin;
-        q = q * s.factor[2 * j + plus];
+        q = q * factor[2 * j + plus];
     }
-    s.q[i] = q;
+    c.q[i] = q;
 }
 
 // log q of row i from the same logs the plain logProposal takes.
-double logProposal(const ChunkScratch& s, std::ptrdiff_t n, std::size_t i)
+double logProposal(const ChunkScratch& c, const double* logFactor, std::ptrdiff_t n, std::size_t i)
 {
-    const double* row = s.sampleSpins + i * static_cast<std::size_t>(n);
+    const double* row = c.sampleSpins + i * static_cast<std::size_t>(n);
     double logq = 0.0;
     for (std::ptrdiff_t j = 0; j < n; ++j)
-        logq = logq + s.logFactor[2 * j + (row[j] > 0 ? 1 : 0)];
+        logq = logq + logFactor[2 * j + (row[j] > 0 ? 1 : 0)];
     return logq;
 }
 
-void computeLogFactors(ChunkScratch& s, const double* P1, std::ptrdiff_t n)
+void computeLogFactors(CallScratch& s, const double* P1, std::ptrdiff_t n)
 {
     if (s.haveLogFactors)
         return;
@@ -125,53 +150,94 @@ void computeLogFactors(ChunkScratch& s, const double* P1, std::ptrdiff_t n)
 // Rows first .. end-1 of the chunk added to columns [firstColumn,
 // endColumn) of `sums`, a batch at a time, in sample order.
 void addRows(const ImportanceKernel& kernel, const MomentSums& sums, std::int32_t firstColumn,
-             std::int32_t endColumn, const ChunkScratch& s, std::size_t first, std::size_t end, const double* weights,
+             std::int32_t endColumn, const ChunkScratch& c, std::size_t first, std::size_t end, const double* weights,
              const double* factors)
 {
     const std::size_t n = static_cast<std::size_t>(sums.n);
     for (std::size_t i = first; i < end; i += batch) {
         const std::int32_t count = static_cast<std::int32_t>(std::min(batch, end - i));
-        kernel.addBatchMoments(sums, firstColumn, endColumn, s.sampleSpins + i * n, count, weights + i,
+        kernel.addBatchMoments(sums, firstColumn, endColumn, c.sampleSpins + i * n, count, weights + i,
                                factors ? factors + i : nullptr);
     }
 }
 
-// The state that one chunk's bookkeeping hands to the moment phase.
+// The state that one chunk's bookkeeping hands to its moment pieces.
 struct ChunkPlan {
+    std::size_t count;         // samples of the chunk
     std::size_t plainFirst;    // rows from here on go to the plain sums
     std::size_t shiftedFirst;  // rows from here on go to the shifted sums (count: none)
     bool rescaled;             // some row rescales the shifted sums
 };
 
+// The pieces of one step, claimed one at a time by whichever worker asks
+// first: first the column blocks of the previous chunk's moments (the
+// larger pieces, and on one worker the ones that must come first: see
+// layOutCall), then the batches of this chunk's draws.
+class StepPieces {
+public:
+    void reset(std::size_t momentPieces, std::size_t drawPieces)
+    {
+        momentPieces_ = momentPieces;
+        pieces_ = momentPieces + drawPieces;
+        next_.store(0, std::memory_order_relaxed);
+    }
+
+    // The next piece, or false when every piece of the step is taken.
+    bool claim(std::size_t& piece)
+    {
+        piece = next_.fetch_add(1, std::memory_order_relaxed);
+        return piece < pieces_;
+    }
+
+    bool isMoments(std::size_t piece) const { return piece < momentPieces_; }
+    std::size_t momentPieces() const { return momentPieces_; }
+
+private:
+    alignas(64) std::atomic<std::size_t> next_{0};
+    std::size_t momentPieces_ = 0, pieces_ = 0;
+};
+
 class BatchedCall {
 public:
     BatchedCall(const ImportanceKernel& kernel, const IsingModel& model, const double* P1, std::int32_t nsamples,
-                const CallStreams& streams, const MomentSums& moments, ChunkScratch& scratch)
+                const CallStreams& streams, const MomentSums& moments, CallScratch& scratch)
         : kernel_(kernel), model_(model), P1_(P1), nsamples_(nsamples), streams_(streams), moments_(moments),
           s_(scratch), shifted_(model.n), M_(energyOffset(model))
     {
     }
 
-    // One worker's part of the whole call; false when the call was stopped.
-    bool run(int worker, int workers, const LaneScratch& lanes, CallControl& control)
+    // Before the team starts: the pieces of step 0, for `workers`.
+    void prepare(int workers)
     {
         const std::size_t n = static_cast<std::size_t>(model_.n);
-        for (std::int32_t first = 0; first < nsamples_; first += static_cast<std::int32_t>(s_.samples)) {
-            const std::size_t count = std::min<std::size_t>(s_.samples, static_cast<std::size_t>(nsamples_ - first));
-            if (!drawAndScore(first, count, worker, workers, lanes, control) ||
-                !barrier_.arriveAndWait(workers, control))
-                return false;
-            if (worker == 0)
-                plan_ = weigh(count);
-            if (!barrier_.arriveAndWait(workers, control))
-                return false;
-            const ItemRange columns = rangeOf(n, worker, workers);
-            const std::int32_t firstColumn = static_cast<std::int32_t>(columns.begin);
-            const std::int32_t endColumn = static_cast<std::int32_t>(columns.end);
-            addRows(kernel_, moments_, firstColumn, endColumn, s_, plan_.plainFirst, count, s_.weight, nullptr);
-            if (plan_.shiftedFirst < count)
-                addRows(kernel_, shifted_.sums(), firstColumn, endColumn, s_, plan_.shiftedFirst, count,
-                        s_.shiftedWeight, plan_.rescaled ? s_.shiftedFactor : nullptr);
+        columnBlocks_ = std::max<std::size_t>(std::min<std::size_t>(n, 4 * static_cast<std::size_t>(workers)), 1);
+        const std::size_t samples = static_cast<std::size_t>(std::max(nsamples_, 0));
+        chunks_ = (samples + s_.samples - 1) / s_.samples;
+        arrived_.store(0, std::memory_order_relaxed);
+        startStep(0);
+    }
+
+    // One worker's part of the whole call; false when the call was stopped.
+    bool run(int workers, const LaneScratch& lanes, CallControl& control)
+    {
+        const std::size_t steps = chunks_ == 0 ? 0 : chunks_ + 1;
+        for (std::size_t step = 0; step < steps; ++step) {
+            std::size_t piece;
+            while (pieces_.claim(piece)) {
+                if (control.stopRequested())
+                    return false;
+                if (pieces_.isMoments(piece))
+                    addMomentPiece(step - 1, piece);
+                else
+                    drawBatch(step, piece - pieces_.momentPieces(), lanes);
+            }
+            // The last to arrive closes the step while the others wait.
+            if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == workers) {
+                arrived_.store(0, std::memory_order_relaxed);
+                if (step < chunks_)
+                    plan_[step % 2] = weigh(step);
+                startStep(step + 1);
+            }
             if (!barrier_.arriveAndWait(workers, control))
                 return false;
         }
@@ -182,44 +248,67 @@ public:
     double effectiveSamples() const { return ess_.value(shifted_, T_); }
 
 private:
-    // The chunk's batches w, w + workers, ...: draws, energies and weights.
-    bool drawAndScore(std::int32_t first, std::size_t count, int worker, int workers, const LaneScratch& lanes,
-                      CallControl& control)
+    std::size_t chunkCount(std::size_t chunk) const
     {
-        double* laneSpins = lanes.spins;
-        double* energies = lanes.energies;
-        std::uint32_t* words = lanes.words;
-        for (std::size_t b = static_cast<std::size_t>(worker) * batch; b < count;
-             b += static_cast<std::size_t>(workers) * batch) {
-            if (control.stopRequested())
-                return false;
-            const std::size_t inBatch = std::min(batch, count - b);
-            kernel_.streamWords(streams_, static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(b),
-                                static_cast<std::ptrdiff_t>(batch), 0, model_.n, words);
-            for (std::size_t i = 0; i < inBatch; ++i)
-                drawSample(s_, P1_, model_.n, words, b + i, laneSpins, i);
-            kernel_.batchEnergies(model_, laneSpins, energies);
-            for (std::size_t i = 0; i < inBatch; ++i) {
-                s_.energy[b + i] = energies[i];
-                s_.weight[b + i] = samplerExp(energies[i] - M_) / s_.q[b + i];
-            }
+        return std::min<std::size_t>(s_.samples, static_cast<std::size_t>(nsamples_) - chunk * s_.samples);
+    }
+
+    // Step `step` adds the moments of chunk step-1 and draws chunk step.
+    void startStep(std::size_t step)
+    {
+        const std::size_t momentPieces = step >= 1 && step <= chunks_ ? columnBlocks_ : 0;
+        const std::size_t drawPieces = step < chunks_ ? (chunkCount(step) + batch - 1) / batch : 0;
+        pieces_.reset(momentPieces, drawPieces);
+    }
+
+    // Column block `block` of the moments of chunk `chunk`, in sample order.
+    void addMomentPiece(std::size_t chunk, std::size_t block)
+    {
+        const ChunkScratch& c = s_.chunk[chunk % 2];
+        const ChunkPlan& plan = plan_[chunk % 2];
+        const ItemRange columns = rangeOf(static_cast<std::size_t>(model_.n), static_cast<int>(block),
+                                          static_cast<int>(columnBlocks_));
+        const std::int32_t firstColumn = static_cast<std::int32_t>(columns.begin);
+        const std::int32_t endColumn = static_cast<std::int32_t>(columns.end);
+        addRows(kernel_, moments_, firstColumn, endColumn, c, plan.plainFirst, plan.count, c.weight, nullptr);
+        if (plan.shiftedFirst < plan.count)
+            addRows(kernel_, shifted_.sums(), firstColumn, endColumn, c, plan.shiftedFirst, plan.count,
+                    c.shiftedWeight, plan.rescaled ? c.shiftedFactor : nullptr);
+    }
+
+    // Batch `index` of chunk `chunk`: its draws, energies and weights.
+    void drawBatch(std::size_t chunk, std::size_t index, const LaneScratch& lanes)
+    {
+        const ChunkScratch& c = s_.chunk[chunk % 2];
+        const std::size_t b = index * batch;
+        const std::size_t inBatch = std::min(batch, chunkCount(chunk) - b);
+        const std::uint32_t first = static_cast<std::uint32_t>(chunk * s_.samples + b);
+        kernel_.streamWords(streams_, first, static_cast<std::ptrdiff_t>(batch), 0, model_.n, lanes.words);
+        for (std::size_t i = 0; i < inBatch; ++i)
+            drawSample(c, s_.factor, P1_, model_.n, lanes.words, b + i, lanes.spins, i);
+        kernel_.batchEnergies(model_, lanes.spins, lanes.energies);
+        for (std::size_t i = 0; i < inBatch; ++i) {
+            c.energy[b + i] = lanes.energies[i];
+            c.weight[b + i] = samplerExp(lanes.energies[i] - M_) / c.q[b + i];
         }
-        return true;
     }
 
     // The weights' bookkeeping of one chunk in sample order, as the plain
     // sampler does it: the total, and the shifted sums from the first
     // weight out of the trusted range on.  The plain sums must hold every
-    // earlier sample when the shifted sums start from them, so that (rare)
-    // moment runs here on this one worker.
-    ChunkPlan weigh(std::size_t count)
+    // earlier sample when the shifted sums start from them (the previous
+    // chunk's are in: its step is over), so that (rare) moment run here on
+    // this one worker.
+    ChunkPlan weigh(std::size_t chunk)
     {
         const std::int32_t n = model_.n;
-        ChunkPlan plan{0, shifted_.active() ? 0 : count, false};
+        const ChunkScratch& c = s_.chunk[chunk % 2];
+        const std::size_t count = chunkCount(chunk);
+        ChunkPlan plan{count, 0, shifted_.active() ? 0 : count, false};
         for (std::size_t i = 0; i < count; ++i) {
-            const double w = s_.weight[i];
+            const double w = c.weight[i];
             if (shifted_.mustStart(w)) {
-                addRows(kernel_, moments_, 0, n, s_, plan.plainFirst, i, s_.weight, nullptr);
+                addRows(kernel_, moments_, 0, n, c, plan.plainFirst, i, c.weight, nullptr);
                 plan.plainFirst = i;
                 shifted_.start(moments_, T_);
                 if (shifted_.active()) {
@@ -229,9 +318,9 @@ private:
             }
             double logWeight = 0.0;
             if (shifted_.active()) {
-                logWeight = (s_.energy[i] - M_) - logProposal(s_, n, i);
-                shifted_.weigh(logWeight, s_.shiftedFactor[i], s_.shiftedWeight[i]);
-                plan.rescaled = plan.rescaled || s_.shiftedFactor[i] != 1.0;
+                logWeight = (c.energy[i] - M_) - logProposal(c, s_.logFactor, n, i);
+                shifted_.weigh(logWeight, c.shiftedFactor[i], c.shiftedWeight[i]);
+                plan.rescaled = plan.rescaled || c.shiftedFactor[i] != 1.0;
             }
             ess_.add(w, shifted_, logWeight);
             T_ = T_ + w;
@@ -245,12 +334,15 @@ private:
     std::int32_t nsamples_;
     CallStreams streams_;
     const MomentSums& moments_;
-    ChunkScratch& s_;
+    CallScratch& s_;
     ShiftedSums shifted_;
     CallEffectiveSamples ess_;
     double M_;
     double T_ = 0.0;
-    ChunkPlan plan_{0, 0, false};
+    std::size_t columnBlocks_ = 1, chunks_ = 0;
+    ChunkPlan plan_[2] = {};  // of chunk t in plan_[t % 2]
+    StepPieces pieces_;
+    alignas(64) std::atomic<int> arrived_{0};
     TeamBarrier barrier_;
 };
 
@@ -265,12 +357,16 @@ BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const Isi
     int threads = callWorkers(run, work, importanceWorkPerThread);
     const std::size_t samples = run.splitEveryCall ? 2 * batch : chunkSamples(n, nsamples, threads);
     // Every worker must also get enough of each chunk to outweigh the
-    // chunk's barriers.
+    // chunk's barrier.
     threads = std::min(threads, callWorkers(run, static_cast<double>(samples) * model.n * model.n,
                                             importanceChunkWorkPerThread));
-    auto scratch = makeTeamScratch([n, samples](ScratchCarver& carve) { return layOutChunk(carve, n, samples); },
-                                   [n](ScratchCarver& carve) { return layOutLanes(carve, n); });
-    ChunkScratch s{};
+    const bool alone = threads <= 1;
+    auto scratch = makeTeamScratch(
+        [n, samples, alone](ScratchCarver& carve) { return layOutCall(carve, n, samples, alone); },
+        [n](ScratchCarver& carve) { return layOutLanes(carve, n); });
+    CallScratch s{};
+    const ControlOr control(run.call);
+    BatchedCall call(kernel, model, P1, nsamples, run.streams, moments, s);
     const auto prepare = [&](int workers) {
         if (!scratch.allocate(workers))
             return false;
@@ -282,13 +378,12 @@ BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const Isi
             s.factor[2 * j] = 1.0 - P1[j];
             s.factor[2 * j + 1] = P1[j];
         }
+        call.prepare(workers);
         return true;
     };
 
-    const ControlOr control(run.call);
-    BatchedCall call(kernel, model, P1, nsamples, run.streams, moments, s);
     const int ran = runTeam(threads, control, prepare, [&](int worker, int workers) {
-        if (!call.run(worker, workers, scratch.worker(worker), control))
+        if (!call.run(workers, scratch.worker(worker), control))
             control.get().requestStop();
     });
     if (ran == 0)

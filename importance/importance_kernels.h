@@ -12,11 +12,13 @@
 // time in the vector lanes; only exp and the weights' bookkeeping stay
 // scalar.
 //
-// Threads: a call runs in chunks of samples.  The workers draw and score
-// the chunk's batches side by side, one of them then does the weights'
-// bookkeeping in sample order, and the workers add the chunk's moments
-// split by columns of DW, so that every element still receives its addends
-// in sample order: any number of workers gives the same bits.
+// Threads: a call runs in chunks of samples, one step of the team each.
+// In a step the workers draw and score the chunk's batches while they add
+// the previous chunk's moments in blocks of columns of DW, each block
+// through all of that chunk's samples in order; the worker that ends the
+// step does the weights' bookkeeping in sample order.  Every element thus
+// still receives its addends in sample order: any number of workers gives
+// the same bits.
 #ifndef ISING_IMPORTANCE_IMPORTANCE_KERNELS_H
 #define ISING_IMPORTANCE_IMPORTANCE_KERNELS_H
 
@@ -64,8 +66,8 @@ enum class BatchedOutcome { done, stopped, noScratch };
 
 // importanceSample on `kernel` with up to run.call.threads workers: the same
 // draws, the same bits.  Returns noScratch, having drawn nothing, when its
-// scratch (a chunk of samples, at most a few MiB, and O(n) doubles a
-// worker) cannot be allocated; the caller then runs the plain sampler.
+// scratch (two chunks of samples, at most a few MiB a worker, and O(n)
+// doubles a worker) cannot be allocated; the caller then runs the plain sampler.
 BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const IsingModel& model, const double* P1,
                                        std::int32_t nsamples, const SamplerRun& run, const MomentSums& moments,
                                        double* effectiveSamples = nullptr);

@@ -68,7 +68,7 @@ constexpr double importanceDispatchSmallestWork = 4096;
 constexpr double importanceWorkPerThread = 2e6;
 
 // And at least this much of each chunk of samples (samples n^2), which
-// passes three barriers whose wake-ups cost a worker as much as this work
+// ends at a barrier whose wake-up costs a worker a share of this work
 // (doc/benchmarks-samplers.md has the measurements).
 constexpr double importanceChunkWorkPerThread = 4e6;
 
