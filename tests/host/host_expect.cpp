@@ -6,6 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#if !defined(_WIN32)
+// Octave's interrupt flag, which the stand-in host defines (the Windows
+// modules are built without Octave's headers and never look at it).
+extern "C" volatile sig_atomic_t octave_signal_caught;
+#endif
+
 namespace mexhost {
 
 std::string listedErrorId(const Plugin& plugin, const std::string& message)
@@ -35,5 +43,26 @@ Outcome expectCleanFailure(const Plugin& plugin, const FailedCall& c)
     EXPECT_EQ(mexhost_liveArrays(), liveBefore);
     return o;
 }
+
+void expectOutOfMemory(const Plugin& plugin, const Outcome& o)
+{
+    EXPECT_TRUE(o.ended);
+    EXPECT_EQ(o.message, "Insufficient memory");
+    EXPECT_EQ(o.id, "isingmex:" + plugin.name() + ":outOfMemory");
+    EXPECT_EQ(o.filledSlots, 0u);
+    EXPECT_TRUE(o.guardsIntact);
+}
+
+#if !defined(_WIN32)
+void expectInterruptedCleanly(const Outcome& o, double seconds, double most)
+{
+    EXPECT_TRUE(o.ended);
+    EXPECT_EQ(o.message, "Interrupted");
+    EXPECT_EQ(o.filledSlots, 0u);
+    EXPECT_EQ(o.stray, 0u);
+    EXPECT_EQ(octave_signal_caught, 0);
+    EXPECT_LT(seconds, most);
+}
+#endif
 
 }  // namespace mexhost

@@ -138,6 +138,10 @@ Outcome expectCleanFailure(const Plugin& plugin, const FailedCall& c);
 // say only whether the call left every slot, guard and array as it was.
 Outcome callShortOfMemory(const Plugin& plugin, int nlhs, const std::vector<const mxArray*>& args);
 
+// Checks, with gtest, that such a call ended in "Insufficient memory" under
+// the plug-in's listed identifier with every slot and guard as it was.
+void expectOutOfMemory(const Plugin& plugin, const Outcome& o);
+
 #if !defined(_WIN32)
 // The call, interrupted as Octave interrupts it: a signal handler on the
 // calling thread raises the host's interrupt flag `after` seconds in.
@@ -145,6 +149,11 @@ Outcome callShortOfMemory(const Plugin& plugin, int nlhs, const std::vector<cons
 // built without Octave's headers and never look at the flag.)
 Outcome callInterrupted(const Plugin& plugin, int nlhs, const std::vector<const mxArray*>& args, double after,
                         double& seconds);
+
+// Checks, with gtest, that an interrupted call ended in "Interrupted",
+// filled no slot, left no array behind and cleared the host's flag, and
+// that it ended within `most` seconds instead of running to its end.
+void expectInterruptedCleanly(const Outcome& o, double seconds, double most);
 #endif
 
 }  // namespace mexhost

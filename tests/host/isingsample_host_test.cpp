@@ -180,18 +180,11 @@ TEST(IsingsampleModule, ANeedThatCannotBeMetEndsTheCallWithInsufficientMemory)
         SCOPED_TRACE(nsamples);
         const Arguments a = make({[=] { return claimingShape(n, n); }, [=] { return claimingShape(n, 1); },
                                   value(nsamples)});
-        const Outcome o = callShortOfMemory(module, 1, a.handles());
-        EXPECT_TRUE(o.ended);
-        EXPECT_EQ(o.message, "Insufficient memory");
-        EXPECT_EQ(o.id, "isingmex:isingsample:outOfMemory");
-        EXPECT_EQ(o.filledSlots, 0u);
-        EXPECT_TRUE(o.guardsIntact);
+        expectOutOfMemory(module, callShortOfMemory(module, 1, a.handles()));
     }
 }
 
 #if !defined(_WIN32)
-extern "C" volatile sig_atomic_t octave_signal_caught;
-
 TEST(IsingsampleModule, AnInterruptEndsAHugeCallAndReleasesItsResult)
 {
     Plugin module{"isingsample"};
@@ -199,12 +192,7 @@ TEST(IsingsampleModule, AnInterruptEndsAHugeCallAndReleasesItsResult)
         make({square(16), column(16), value(20000), text("Sweeps"), value(2147483647.0), text("Method"), text("gibbs")});
     double seconds = 0;
     const Outcome o = callInterrupted(module, 1, made.handles(), 0.1, seconds);
-    EXPECT_TRUE(o.ended);
-    EXPECT_EQ(o.message, "Interrupted");
-    EXPECT_EQ(o.filledSlots, 0u);
-    EXPECT_EQ(o.stray, 0u);
-    EXPECT_EQ(octave_signal_caught, 0);
-    EXPECT_LT(seconds, 60.0);  // it ended, instead of running for days
+    expectInterruptedCleanly(o, seconds, 60.0);  // it ended, instead of running for days
 }
 #endif
 

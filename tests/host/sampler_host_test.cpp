@@ -195,12 +195,7 @@ TEST_P(SamplerModule, ASpinBufferThatCannotBeHadEndsTheCallWithInsufficientMemor
     huge[1] = [=] { return claimingShape(n, 1); };
     huge[3] = [=] { return claimingShape(n, 1); };
     const Arguments a = make(huge);
-    const Outcome o = callShortOfMemory(module, 2, a.handles());
-    EXPECT_TRUE(o.ended);
-    EXPECT_EQ(o.message, "Insufficient memory");
-    EXPECT_EQ(o.id, std::string("isingmex:") + sampler().name + ":outOfMemory");
-    EXPECT_EQ(o.filledSlots, 0u);
-    EXPECT_TRUE(o.guardsIntact);
+    expectOutOfMemory(module, callShortOfMemory(module, 2, a.handles()));
 }
 
 bool sameBits(const Outcome& a, const Outcome& b, std::size_t slot, std::size_t count)
@@ -356,10 +351,6 @@ TEST_P(SamplerModule, TheEnvironmentsBadValuesEndTheCallWithTheirMessages)
 }
 
 #if !defined(_WIN32)
-// Octave's interrupt flag, which the stand-in host defines (the Windows
-// modules are built without Octave's headers and never look at it).
-extern "C" volatile sig_atomic_t octave_signal_caught;
-
 TEST_P(SamplerModule, AnInterruptEndsAHugeCallAndReleasesItsResults)
 {
     Plugin module{sampler().name};
@@ -372,12 +363,7 @@ TEST_P(SamplerModule, AnInterruptEndsAHugeCallAndReleasesItsResults)
     // signal interrupts: the calling thread, the one that reads it.
     double seconds = 0;
     const Outcome o = callInterrupted(module, 2, made.handles(), 0.1, seconds);
-    EXPECT_TRUE(o.ended);
-    EXPECT_EQ(o.message, "Interrupted");
-    EXPECT_EQ(o.filledSlots, 0u);
-    EXPECT_EQ(o.stray, 0u);
-    EXPECT_EQ(octave_signal_caught, 0);
-    EXPECT_LT(seconds, 60.0);  // it ended, instead of running for hours
+    expectInterruptedCleanly(o, seconds, 60.0);  // it ended, instead of running for hours
 }
 #endif
 

@@ -111,12 +111,7 @@ TEST_P(VorlaneHost, ASpinBufferThatCannotBeHadEndsTheCallWithInsufficientMemory)
     for (int nlhs : {1, 3}) {
         SCOPED_TRACE(nlhs);
         const Arguments a = args([=] { return claimingShape(n, n); }, [=] { return claimingShape(n, 1); });
-        const Outcome o = callShortOfMemory(vorlane, nlhs, a.handles());
-        EXPECT_TRUE(o.ended);
-        EXPECT_EQ(o.message, "Insufficient memory");
-        EXPECT_EQ(o.id, "isingmex:vorlane:outOfMemory");
-        EXPECT_EQ(o.filledSlots, 0u);
-        EXPECT_TRUE(o.guardsIntact);
+        expectOutOfMemory(vorlane, callShortOfMemory(vorlane, nlhs, a.handles()));
     }
 }
 
