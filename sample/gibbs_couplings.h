@@ -10,9 +10,13 @@
 
 namespace ising {
 
-// A(l,k) = (W(l,k) + W(k,l)) * 0.5 off the diagonal, A(k,k) = +0, both
-// n x n column-major; A is the caller's.  A is exactly symmetric, since
-// the sum is the same in either order.
+// The mean of two couplings, (a + b) * 0.5, and a * 0.5 + b * 0.5 where
+// only the sum of two finite couplings overflows.
+double symmetricCoupling(double a, double b);
+
+// A(l,k) = symmetricCoupling(W(l,k), W(k,l)) off the diagonal, A(k,k) =
+// +0, both n x n column-major; A is the caller's.  A is exactly symmetric,
+// since the mean is the same in either order.
 void symmetricCouplings(const double* W, std::int32_t n, double* A);
 
 }  // namespace ising

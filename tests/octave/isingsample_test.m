@@ -217,3 +217,13 @@
 %! big = isingsample (zeros (25), zeros (25, 1), 40, "Seed", 1, "Sweeps", 1, "P1", 0.3 * ones (25, 1));
 %! assert (same_bits (big, isingsample (zeros (25), zeros (25, 1), 40, "Seed", 1, "Sweeps", 1, "P1", 0.3 * ones (25, 1), "Method", "gibbs")));
 %! assert (all (abs (big(:)) == 1));
+
+## Couplings whose sum W(j,k) + W(k,j) overflows, though their mean is a
+## double: the chains run on the mean, as on the same model given
+## symmetric, and not on infinite couplings whose sums of fields are NaN.
+%!test
+%! W = [0 1.7e308 1.7e308; 1e308 0 -1.7e308; 1.7e308 -1e308 0];  b = [0; 0; 0];
+%! A = W / 2 + W' / 2;
+%! S = isingsample (W, b, 200, "Method", "gibbs", "Seed", 3, "Sweeps", 3);
+%! assert (same_bits (S, isingsample (A, b, 200, "Method", "gibbs", "Seed", 3, "Sweeps", 3)));
+%! assert (any (S(:) == 1));

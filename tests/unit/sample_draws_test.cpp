@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -164,6 +165,33 @@ TEST(GibbsStates, NoSweepReturnsTheStartAndTheCouplingsAreTheSymmetricPart)
             const double expected = l == k ? 0.0 : (m.W[l + k * 6] + m.W[k + l * 6]) / 2;
             EXPECT_EQ(A[static_cast<std::size_t>(l + k * 6)], expected) << l << ", " << k;
         }
+}
+
+// The mean of two couplings as exactly as a double holds it, in both
+// orders: the halved sum where the sum is finite (subnormals keep the bit
+// a halving of each would lose), each halved where only the sum overflows.
+TEST(GibbsStates, TheSymmetricPartIsTheRoundedMeanOfAnyTwoCouplings)
+{
+    const double big = std::numeric_limits<double>::max(), tiny = std::numeric_limits<double>::denorm_min();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double a, b, mean;
+    } cases[] = {
+        {1.5, -0.25, 0.625},
+        {tiny, 0.0, 0.0},   // the rounded mean: tiny / 2 ties to even
+        {tiny, 2 * tiny, 2 * tiny},  // 1.5 tiny ties to 2 tiny; each halved gives 0 + tiny
+        {big, big, big},
+        {big, 0.5 * big, 0.75 * big},
+        {-big, -big, -big},
+        {big, -big, 0.0},
+        {inf, -big, inf},
+        {-inf, big, -inf},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ising::symmetricCoupling(c.a, c.b), c.mean) << c.a << ", " << c.b;
+        EXPECT_EQ(ising::symmetricCoupling(c.b, c.a), c.mean) << c.b << ", " << c.a;
+    }
+    EXPECT_TRUE(std::isnan(ising::symmetricCoupling(inf, -inf)));
 }
 
 // ---------------------------------------------------------------- exact
