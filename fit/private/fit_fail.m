@@ -1,6 +1,6 @@
 function fit_fail(mnemonic, varargin)
-% Ends the call with error isingmex:fitising:MNEMONIC, its listed text
+% Ends the call with the error of fit_messages' row MNEMONIC, its text
 % formatted with the figures given.
-error(struct('identifier', ['isingmex:fitising:' mnemonic], ...
-             'message', ['fitising: ' fit_message_text(mnemonic, varargin{:})]));
+[identifier, text] = fit_messages(mnemonic, varargin{:});
+error(struct('identifier', identifier, 'message', text));
 end

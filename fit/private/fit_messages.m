@@ -1,7 +1,10 @@
-function table = fit_messages()
-% The errors and warnings of fitising: mnemonic, then text (a format of
-% the figures the call gives).  Every text is here once; the README's
-% table of fitising's messages is held to this list by the tests.
+function [identifier, text] = fit_messages(mnemonic, varargin)
+% The errors and warnings of fitising, one row each: mnemonic, identifier,
+% text (a format of the figures the call gives).  Every text is here once;
+% the README's table of fitising's messages is held to it by the tests.
+%   table = fit_messages() returns the table;
+%   [identifier, text] = fit_messages(mnemonic, figures...) one message,
+%   its text formatted and prefixed as Octave prefixes an error.
 table = {
   'usage',           'Usage: fit = fitising(X, Name, Value, ...) or fit = fitising(stats, Name, Value, ...)'
   'notACoding',      'Entries of X must all be -1/+1 or all 0/1 (coding ''%s'')'
@@ -20,4 +23,12 @@ table = {
   'exactOutOfMemory', 'Not enough memory for the exact gradient at n = %d (about %.2g GiB of scratch): use ''pseudo'' or ''gibbs'''
   'noFiniteOptimum', 'The data have no finite optimum: %s; ''L2'' (for a spin: [lambdaW lambdaB]) makes the optimum finite'
 };
+table = [table(:, 1), strcat('isingmex:fitising:', table(:, 1)), table(:, 2)];
+if nargin == 0
+  identifier = table;
+  return
+end
+row = find(strcmp(table(:, 1), mnemonic), 1);
+identifier = table{row, 2};
+text = ['fitising: ' sprintf(table{row, 3}, varargin{:})];
 end

@@ -1,4 +1,6 @@
 function fit_warn(mnemonic, varargin)
-% Warning isingmex:fitising:MNEMONIC with its listed text.
-warning(['isingmex:fitising:' mnemonic], '%s', ['fitising: ' fit_message_text(mnemonic, varargin{:})]);
+% The warning of fit_messages' row MNEMONIC, its text formatted with the
+% figures given.
+[identifier, text] = fit_messages(mnemonic, varargin{:});
+warning(identifier, '%s', text);
 end

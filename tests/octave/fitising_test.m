@@ -227,7 +227,7 @@
 %!   end_try_catch
 %! endfor
 
-## The README's table of fitising's messages is its list (fit_messages,
+## The README's table of fitising's messages is its table (fit_messages,
 ## private to it), row for row, and the help names every mnemonic.
 %!test
 %! here = pwd ();
@@ -241,7 +241,8 @@
 %! section = regexp (readme, '### fitising''s messages\n(.*?)\n#', "tokens", "once"){1};
 %! found = regexp (section, '\n\| `(\w+)` \| `([^`]*)` \|', "tokens");
 %! shown = vertcat (found{:});
-%! assert (shown, listed);
+%! assert (shown, listed(:, [1 3]));
+%! assert (listed(:, 2), strcat ("isingmex:fitising:", listed(:, 1)));
 %! text = help ("fitising");
 %! for i = 1:rows (listed)
 %!   assert (! isempty (strfind (text, listed{i, 1})), listed{i, 1});
