@@ -73,7 +73,7 @@ function pseudo_row (out, n, M)
   unwind_protect
     data = fit_data (X, "pm1", []);
     pairs = fit_pairs ([], n);
-    fun = fit_pseudo_objective (data, pairs, [0 0]);
+    fun = fit_pseudo_objective (data, pairs);
     clear data
     theta = [W(pairs); b];
     t = least (@() evaluate (fun, theta), 3);

@@ -36,11 +36,13 @@ function fit = fitising(X, varargin)
 %               of the iterates of the second half of the steps.  Chains
 %               start from the data's rows (from moments: from their
 %               product distribution, 10 sweeps under the start).
-%     'auto'    (default) 'exact' up to n = 35, where one exact gradient
-%               takes about a second on the benchmark machine of
-%               doc/benchmarks-fitising.md (0.95 s at n = 35, 1.6 s at 36,
-%               doubling with every spin); beyond, 'pseudo' and then
-%               'gibbs' from its result (moments alone: 'gibbs').
+%     'auto'    (default) 'exact' while one exact gradient is expected to
+%               take at most a second (a fit takes tens): the exact
+%               oracle's estimate at this n, from the rate of a product
+%               timed once a session; beyond, 'pseudo' and then 'gibbs'
+%               from its result (moments alone: 'gibbs').
+%     Methods joined by '+' run in turn, each from the last one's result
+%     ('pseudo+gibbs'); fit.options.Method holds the methods run.
 %
 %   The optimiser ('exact', 'pseudo')
 %     Limited-memory BFGS (6 pairs of memory), with a backtracking line
@@ -115,6 +117,8 @@ function fit = fitising(X, varargin)
 %   frequencies on or beyond those bounds) get the warning
 %   isingmex:fitising:noFiniteOptimum naming the first entries concerned;
 %   the fit then stops when a parameter passes 25, with converged false.
+%   'exact' where one exact gradient is expected to take over 10 s warns
+%   first with isingmex:fitising:slowExact.
 %
 %   Errors (identifiers isingmex:fitising:MNEMONIC; the README lists them)
 %     notACoding, notStates, statsFields, statsNotSymmetric, statsValues,
@@ -136,47 +140,23 @@ if nargin < 1
 end
 opts = fit_options(varargin);
 data = fit_data(X, opts.Coding, opts.Weights);
-n = data.n;
-pairs = fit_pairs(opts.Mask, n);
-lambda = opts.L2(:).' .* [1 1];
-if isscalar(opts.L2)
-  lambda(2) = 0;
-end
-stages = fit_stages(opts.Method, data);
-test = testStates(opts.Test, data);
-[concerned, what] = fit_no_optimum(data, pairs, lambda, opts.L1);
+problem = fit_problem(data, opts);
+plan = fit_plan(opts, data);
+test = fit_test_states(opts.Test, data);
+[concerned, what] = fit_no_finite_optimum(problem);
 if concerned
   fit_warn('noFiniteOptimum', what);
 end
-theta = fit_start(opts.Init, pairs, n);
-run = struct('started', started, 'concerned', concerned, 'opts', opts, ...
-             'history', emptyHistory(), 'iterations', 0, 'evaluations', 0);
-for i = 1:numel(stages)
-  [theta, out, run] = fit_stage(stages{i}, data, pairs, lambda, theta, run);
+theta = fit_start(opts.Init, problem.pairs, data.n);
+history = struct('objective', zeros(0, 1), 'gradient', zeros(0, 1), ...
+                 'step', zeros(0, 1), 'seconds', zeros(0, 1));
+run = struct('started', started, 'concerned', concerned, 'history', history, ...
+             'iterations', 0, 'evaluations', 0);
+for i = 1:numel(plan)
+  [theta, out, run] = fit_run_method(plan(i), problem, theta, run);
   if out.stopped
     break
   end
 end
-fit = fit_result(theta, out, run, data, pairs, lambda, test, stages);
-end
-
-function test = testStates(X, data)
-% Held-out states in the coding of the data, as -1/+1.
-test = [];
-if isempty(X)
-  return
-end
-if size(X, 2) ~= data.n
-  fit_fail('badTest', data.n);
-end
-try
-  test = fit_recode(X, fit_coding(X, data.coding));
-catch
-  fit_fail('badTest', data.n);
-end
-end
-
-function h = emptyHistory()
-h = struct('objective', zeros(0, 1), 'gradient', zeros(0, 1), ...
-           'step', zeros(0, 1), 'seconds', zeros(0, 1));
+fit = fit_result(theta, out, run, problem, test, plan);
 end

@@ -1,16 +1,20 @@
-function fun = fit_exact_objective(data, pairs, lambda)
-% The negative mean log-likelihood plus the L2 terms, F = logZ - E_data[E(s)]
-% + penalties, and its gradient: the model's moments minus the data's.
-% The exact plug-in is the faster one at this n (fit_exact_plugin).
+function obj = fit_exact_objective(data, pairs, oracle)
+% The negative mean log-likelihood, F = logZ - E_data[-E(s)] in theta, and
+% its gradient, the model's moments minus the data's: [f, g, curv] =
+% obj(theta), from the moment oracle [logZ, DW, Db] = oracle(W, b)
+% (fit_exact_oracle).  No curvature yet: curv = struct().
 n = data.n;
 moments = [data.pair(pairs); data.mean];
-penalty = [lambda(1) * ones(numel(pairs), 1); lambda(2) * ones(n, 1)];
-derivatives = fit_exact_plugin(n);
-fun = @objective;
-  function [f, g] = objective(theta)
+obj = @objective;
+  function [f, g, curv] = objective(theta)
     [W, b] = fit_unpack(theta, pairs, n);
-    [logZ, DW, Db] = derivatives(W, b);
-    f = logZ - moments' * theta + 0.5 * (penalty' * theta.^2);
-    g = [2 * DW(pairs); Db] - moments + penalty .* theta;
+    if nargout <= 1
+      f = oracle(W, b) - moments' * theta;
+      return
+    end
+    [logZ, DW, Db] = oracle(W, b);
+    f = logZ - moments' * theta;
+    g = [2 * DW(pairs); Db] - moments;
+    curv = struct();
   end
 end

@@ -12,15 +12,16 @@ table = {
   'statsFields',     'stats must be a struct with fields mean (n x 1), pair (n x n) and count'
   'statsNotSymmetric', 'stats.pair must be symmetric'
   'statsValues',     'stats.mean and stats.pair must be real and finite, stats.count a positive number'
-  'pseudoNeedsStates', 'Method ''pseudo'' needs the states X, not their moments'
+  'pseudoNeedsStates', 'Method ''%s'' needs the states X, not their moments'
   'badWeights',      'Weights must be %d nonnegative finite numbers, not all zero'
   'weightsWithStats', 'Weights need the states X: stats carry their own count'
   'unknownOption',   'Unknown option ''%s''; see help fitising'
   'optionPairs',     'Options come as Name, Value pairs with text names'
   'badValue',        'Option ''%s'' must be %s'
   'badTest',         'Test must be a matrix of states with %d columns in the coding of the data'
-  'tooManyForExact', 'Method ''exact'' needs n <= 40 spins; n = %d: use ''pseudo'' or ''gibbs'''
+  'tooManyForExact', 'Method ''%s'' needs n <= %d spins; n = %d: use ''pseudo'' or ''gibbs'''
   'exactOutOfMemory', 'Not enough memory for the exact gradient at n = %d (about %.2g GiB of scratch): use ''pseudo'' or ''gibbs'''
+  'slowExact',       'One exact gradient at n = %d takes about %.2g s here (%s), and a fit takes tens: ''pseudo'' or ''gibbs'' take far less'
   'noFiniteOptimum', 'The data have no finite optimum: %s; ''L2'' (for a spin: [lambdaW lambdaB]) makes the optimum finite'
 };
 table = [table(:, 1), strcat('isingmex:fitising:', table(:, 1)), table(:, 2)];

@@ -1,7 +1,7 @@
 function opts = fit_options(args)
 % The options of a fit from Name, Value pairs (names in any case), each
 % checked, with the defaults the help documents.  TolGrad and MaxIter left
-% empty take the method's defaults (fit_method_defaults).
+% empty take the method's defaults (fit_methods, resolved by fit_plan).
 optionRows = optionTable();
 opts = cell2struct(optionRows(:, 2), optionRows(:, 1), 1);
 if mod(numel(args), 2) ~= 0
@@ -27,14 +27,14 @@ end
 function optionRows = optionTable()
 % name, default, check (value -> [value, ok]), what the value must be
 optionRows = {
-  'Method',    'auto', @(v) pickText(v, {'auto', 'exact', 'pseudo', 'gibbs'}), '''auto'', ''exact'', ''pseudo'' or ''gibbs'''
+  'Method',    'auto', @(v) methodValue(v),                        ''
   'Coding',    '',     @(v) pickText(v, {'pm1', '01'}),                      '''pm1'' or ''01'''
   'Weights',   [],     @(v) deal(v, isnumeric(v) && isreal(v)),    'a real vector of weights, one a state'
   'L1',        0,      @(v) realAtLeastZero(v, 1),                 'a nonnegative finite scalar'
   'L2',        0,      @(v) realAtLeastZero(v, 2),                 'a nonnegative finite scalar or pair [lambdaW lambdaB]'
   'Mask',      [],     @(v) deal(v, islogical(v) && ismatrix(v)),  'an n x n logical matrix'
-  'TolGrad',   [],     @(v) realAtLeastZero(v, 1),                 'a nonnegative finite scalar'
-  'MaxIter',   [],     @(v) wholeNumber(v),                        'a nonnegative whole number'
+  'TolGrad',   [],     @(v) realAtLeastZero(v, Inf),               'a nonnegative finite scalar, or one for each method run'
+  'MaxIter',   [],     @(v) wholeNumbers(v),                       'a nonnegative whole number, or one for each method run'
   'Init',      [],     @(v) deal(v, isempty(v) || (isstruct(v) && isscalar(v) && all(isfield(v, {'W', 'b'})))), ...
                                                                    'a previous fit or a struct with fields W and b'
   'Display',   'off',  @(v) pickText(v, {'off', 'final', 'iter'}),           '''off'', ''final'' or ''iter'''
@@ -45,6 +45,20 @@ optionRows = {
   'Sweeps',    1,      @(v) positiveWhole(v),                      'a positive whole number'
   'StepSize',  0.1,    @(v) realAtLeastZero(v, 1),                 'a positive finite scalar'
 };
+end
+
+function [v, ok] = methodValue(v)
+% A method, 'auto' or methods joined by '+', in lower case; fit_methods
+% refuses any other.
+ok = true;
+if ~ischar(v) || ~isrow(v)
+  v = '';
+end
+parts = strsplit(lower(v), '+');
+if ~isequal(parts, {'auto'})
+  cellfun(@fit_methods, parts, 'UniformOutput', false);
+end
+v = strjoin(parts, '+');
 end
 
 function [v, ok] = pickText(v, list)
@@ -63,6 +77,11 @@ end
 function [v, ok] = wholeNumber(v)
 ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 0 && v == round(v);
 v = double(v);
+end
+
+function [v, ok] = wholeNumbers(v)
+ok = isnumeric(v) && isreal(v) && isvector(v) && all(isfinite(v)) && all(v >= 0) && all(v == round(v));
+v = double(v(:).');
 end
 
 function [v, ok] = positiveWhole(v)

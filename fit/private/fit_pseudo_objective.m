@@ -1,17 +1,17 @@
-function fun = fit_pseudo_objective(data, pairs, lambda)
-% The negative weighted mean log pseudo-likelihood plus the L2 terms,
+function obj = fit_pseudo_objective(data, pairs)
+% The negative weighted mean log pseudo-likelihood,
 %   F = -(1/sum w) sum_m w_m sum_j [x_mj h_mj - log(2 cosh h_mj)],
 % h = X W + b' (W symmetric, zero diagonal), and its gradient: two
 % M-by-n by n-by-n products, X W and X' R with R = w .* (X - tanh h).
 % Both run over blocks of rows, so that the elementwise work on h stays
-% in cache and the scratch is a few blocks, not copies of X.
+% in cache and the scratch is a few blocks, not copies of X.  [f, g, curv]
+% = obj(theta); no curvature yet: curv = struct().
 X = data.states;
 w = data.weights / sum(data.weights);
 [M, n] = size(X);
-penalty = [lambda(1) * ones(numel(pairs), 1); lambda(2) * ones(n, 1)];
 rows = max(1, floor(2^20 / n));
-fun = @objective;
-  function [f, g] = objective(theta)
+obj = @objective;
+  function [f, g, curv] = objective(theta)
     [W, b] = fit_unpack(theta, pairs, n);
     f = 0;
     G = zeros(n);
@@ -24,8 +24,9 @@ fun = @objective;
       gb = gb + sum(R, 1);
     end
     G = G + G.';
-    f = -f + 0.5 * (penalty' * theta.^2);
-    g = -[G(pairs); gb.'] + penalty .* theta;
+    f = -f;
+    g = -[G(pairs); gb.'];
+    curv = struct();
   end
 end
 

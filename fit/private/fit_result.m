@@ -1,37 +1,39 @@
-function fit = fit_result(theta, out, run, data, pairs, lambda, test, stages)
+function fit = fit_result(theta, out, run, problem, test, plan)
 % The result struct: the model in both codings, its exact logZ and
 % log-likelihoods where n <= 40, and the account of the fit.
-n = data.n;
+data = problem.data;  pairs = problem.pairs;  n = data.n;
 [W, b] = fit_unpack(theta, pairs, n);
 logZ = NaN;
 if n <= 40
-  logPartition = fit_exact_plugin(n);
+  logPartition = fit_exact_oracle(n);
   logZ = logPartition(W, b);
 end
 fit = fit_model_fields(W, b, logZ);
 fit.logZ = logZ;
-fit.loglik = [data.pair(pairs); data.mean].' * theta - logZ;
+moments = [data.pair(pairs); data.mean];
+fit.loglik = moments.' * theta - logZ;
 fit.testLoglik = NaN;
 if ~isempty(test)
   fit.testLoglik = mean(sum((test * W) .* test, 2) / 2 + test * b) - logZ;
 end
 fit.objective = out.f;
-if strcmp(out.method, 'gibbs')
+if isnan(out.f)
   % Gibbs learning has no objective of its own: the exact one, where known.
-  fit.objective = -fit.loglik + 0.5 * (lambda(1) * sum(W(pairs).^2) + lambda(2) * sum(b.^2)) ...
-                  + run.opts.L1 * sum(abs(W(pairs)));
+  exact = fit_penalty(@(theta) logZ - moments.' * theta, problem.l2);
+  fit.objective = exact(theta) + sum(problem.l1 .* abs(theta));
 end
 fit.gradient = out.gradient;
 fit.iterations = run.iterations;
 fit.evaluations = run.evaluations;
-fit.converged = logical(out.converged);
+fit.converged = out.converged;
+fit.exitFlag = out.exitFlag;
 fit.exitMessage = out.exitMessage;
 fit.history = run.history;
-fit.method = strjoin(stages(1:find(strcmp(stages, out.method), 1)), '+');
+fit.method = strjoin({plan(1:find(strcmp({plan.name}, out.method), 1)).name}, '+');
 fit.coding = data.coding;
-fit.options = run.opts;
+fit.options = problem.options;
 fit.seconds = toc(run.started);
-if ~strcmp(run.opts.Display, 'off')
+if ~strcmp(problem.options.Display, 'off')
   fprintf('fitising (%s): %s after %d iterations (%d evaluations, %.3g s); F = %.10g, gradient %.3g\n', ...
           fit.method, fit.exitMessage, fit.iterations, fit.evaluations, fit.seconds, ...
           fit.objective, fit.gradient);

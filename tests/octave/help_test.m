@@ -91,7 +91,7 @@
 %!test
 %! text = help ("fitising");
 %! assert (strtrim (strsplit (text, "\n"){1}), "FITISING Fit an Ising model to binary data by maximum likelihood.");
-%! for f = {"fit = FITISING(X)", "fit = FITISING(stats, Name, Value, ...)", "F(W, b) =", "'auto'", "n = 35", "Example", "See also"}
+%! for f = {"fit = FITISING(X)", "fit = FITISING(stats, Name, Value, ...)", "F(W, b) =", "'auto'", "Example", "See also"}
 %!   assert (! isempty (strfind (text, f{1})), f{1});
 %! endfor
 %! folder = fileparts (which ("fitising"));

@@ -30,13 +30,13 @@
 %!  end_unwind_protect
 %!endfunction
 
-%!function funs = fit_objectives (X, lambda)
+%!function funs = fit_objectives (X)
 %!  here = pwd ();
 %!  cd (fullfile (fileparts (which ("fitising")), "private"));
 %!  unwind_protect
 %!    data = fit_data (X, "", []);
 %!    pairs = fit_pairs ([], data.n);
-%!    funs = {fit_exact_objective(data, pairs, lambda), fit_pseudo_objective(data, pairs, lambda), numel(pairs)};
+%!    funs = {fit_exact_objective(data, pairs, fit_exact_oracle(data.n)), fit_pseudo_objective(data, pairs), numel(pairs)};
 %!  unwind_protect_cleanup
 %!    cd (here);
 %!  end_unwind_protect
@@ -49,7 +49,7 @@
 %! A = randn (40, 12);  y = A * (randn (12, 1) .* (rand (12, 1) < 0.4)) + 0.1 * randn (40, 1);
 %! X = 2 * (rand (400, 6) < 0.3 + 0.4 * rand (1, 6)) - 1;
 %! X(:, 2) = X(:, 1) .* (2 * (rand (400, 1) < 0.8) - 1);
-%! f = fit_objectives (X, [0 0]);
+%! f = fit_objectives (X);
 %! p = f{3};
 %! cases = {
 %!   "rosenbrock",   @rosenbrock,                     repmat([-1.2; 1], 5, 1), 0,    [0 0]

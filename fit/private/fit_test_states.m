@@ -1,0 +1,15 @@
+function test = fit_test_states(X, data)
+% Held-out states ('Test') in the coding of the data, as -1/+1; [] for none.
+test = [];
+if isempty(X)
+  return
+end
+if size(X, 2) ~= data.n
+  fit_fail('badTest', data.n);
+end
+try
+  test = fit_recode(X, fit_coding(X, data.coding));
+catch
+  fit_fail('badTest', data.n);
+end
+end
