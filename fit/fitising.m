@@ -5,6 +5,11 @@ function fit = fitising(X, varargin)
 %   states X, an M x n real numeric or logical matrix whose rows are states
 %   with entries -1/+1 or 0/1 (0 means -1, 1 means +1).
 %   fit = FITISING(X, Name, Value, ...) sets the options below.
+%   fit = FITISING(X, options, Name, Value, ...) takes a struct of options
+%   in place of the pairs (later pairs override its fields): a fit's
+%   options, fit.options, hold every option as that fit ran it, so
+%   FITISING(X, fit.options) repeats it.  options = FITISING('defaults')
+%   returns the default options as a struct ([] where the method chooses).
 %   fit = FITISING(stats, Name, Value, ...) fits moments alone: stats.mean
 %   (n x 1, the means <x_j>), stats.pair (n x n, the pair means <x_j x_k>,
 %   symmetric, diagonal ignored) and stats.count (the sample count M), in
@@ -49,10 +54,12 @@ function fit = fitising(X, varargin)
 %     search to the Armijo condition, so that every step lowers F, and
 %     orthant-wise steps for L1.  It stops when the largest entry of the
 %     gradient of F (with L1: its least subgradient) is at most 'TolGrad',
-%     or after 'MaxIter' iterations.
+%     or after 'MaxIter' iterations, or when the line search finds no lower
+%     point.
 %
 %   Options (names in any case)
-%     'Method'    'auto', 'exact', 'pseudo' or 'gibbs'; see above.
+%     'Method'    'auto', 'exact', 'pseudo', 'gibbs', or methods joined by
+%                 '+'; see above.
 %     'Coding'    'pm1' or '01'.  Default: read from X (all entries 0/1 or
 %                 logical: '01'; all -1/+1: 'pm1'); for stats 'pm1'.
 %     'Weights'   M nonnegative finite weights of the rows (counts of
@@ -62,13 +69,15 @@ function fit = fitising(X, varargin)
 %     'L1'        lambda1.  Default 0.
 %     'Mask'      n x n logical: pairs outside it (in both triangles) stay
 %                 0.  Default: every pair.
-%     'TolGrad'   Default 1e-8 for 'exact' and 'pseudo': there the
+%     'TolGrad'   One value, or one for each method run.
+%                 Default 1e-8 for 'exact' and 'pseudo': there the
 %                 quasi-Newton steps converge superlinearly, so the last
 %                 digits cost few iterations, and the exact fit then matches
 %                 the data's moments within 1e-8.  For 'gibbs', 3/sqrt(Chains):
 %                 three standard errors of a moment from Chains states; the
 %                 fit has converged when its averaged gradient is within it.
-%     'MaxIter'   Default 1000 iterations (steps for 'gibbs'): the
+%     'MaxIter'   One value, or one for each method run.
+%                 Default 1000 iterations (steps for 'gibbs'): the
 %                 quasi-Newton fits of the benchmarks need tens to a few
 %                 hundred; of 1000 Gibbs steps the last 500 are averaged,
 %                 500 x Chains states, enough that the fit's noise is below
@@ -77,9 +86,15 @@ function fit = fitising(X, varargin)
 %     'Display'   'off' (default), 'final' (one line at the end) or 'iter'
 %                 (a line per iteration: iteration, evaluations, elapsed
 %                 seconds, F, the largest gradient entry, the step length).
-%     'OutputFcn' called after every iteration as stop = f(info), info with
-%                 fields iteration, objective, gradient, step, method, W, b;
-%                 returning true stops the fit (converged false).
+%     'OutputFcn' called as stop = f(x, optimValues, state), state 'init'
+%                 at the start, 'iter' after every iteration and 'done' at
+%                 the end; x the parameters [W(pairs); b] (pairs: the upper
+%                 triangle's fitted pairs, column by column), optimValues
+%                 with fields iteration and funccount (over the whole fit),
+%                 fval (F; NaN for 'gibbs'), gradient and firstorderopt
+%                 (both the largest gradient entry), stepsize, method (the
+%                 one running), W and b.  True (at 'init' or 'iter') stops
+%                 the fit: exitFlag 'outputFcn', converged false.
 %     'Test'      held-out states, in the coding of the data: testLoglik.
 %     'Seed'      a whole number that fixes the Gibbs steps' draws (step t
 %                 passes ISINGSAMPLE the seed mod(Seed*1000003 + t, 2^53)).
@@ -108,9 +123,20 @@ function fit = fitising(X, varargin)
 %     objective     F at the end ('pseudo': its own objective; 'gibbs': the
 %                   exact F where logZ is known, NaN beyond).
 %     gradient      the largest entry of the gradient of F at the end.
-%     iterations, evaluations, converged, exitMessage
+%     iterations, evaluations
+%     exitFlag      why the fit stopped, a word to test: 'tolGrad' (the
+%                   gradient within TolGrad), 'maxIter', 'lineSearch' (no
+%                   lower point: the gradient at rounding level),
+%                   'outputFcn', 'noFiniteOptimum' (parameters run off, or
+%                   the gradient within TolGrad of data with no finite
+%                   optimum); exitMessage says it in a sentence.  Gibbs
+%                   learning takes all its steps: 'tolGrad' when their
+%                   averaged gradient is within TolGrad, else 'maxIter'.
+%     converged     true exactly when exitFlag is 'tolGrad'.
 %     history       per iteration: objective, gradient, step, seconds.
-%     method, coding, options, seconds.
+%     method        the methods run, joined by '+'.
+%     options       every option as the fit ran it (see above).
+%     coding, seconds.
 %
 %   Data without a finite optimum (a spin always +1 or always -1, a pair of
 %   which one of the four joint outcomes never occurs; for stats,
@@ -128,20 +154,24 @@ function fit = fitising(X, varargin)
 %
 %   Example
 %     W = [0 0.5; 0.5 0];  b = [0.2; -0.1];
-%     [~, t] = vorlane(W, b);  c = cumsum(t);
-%     X = 2 * (dec2bin(lookup(c, rand(1e4, 1)), 2) - '0') - 1;
+%     X = isingsample(W, b, 1e4);    % 10^4 states drawn from the model
 %     fit = fitising(X);             % fit.W, fit.b near W, b
 %     fit.loglik                     % exact mean log-likelihood
+%     again = fitising(X, fit.options, 'L2', 0.01);   % the same, penalised
 %
 %   See also VORLANE, ISINGEXACT, ISINGSAMPLE, BRIMMOW.
 started = tic();
 if nargin < 1
   fit_fail('usage');
 end
+if ischar(X) && strcmpi(X, 'defaults')
+  fit = fit_options(varargin);
+  return
+end
 opts = fit_options(varargin);
 data = fit_data(X, opts.Coding, opts.Weights);
-problem = fit_problem(data, opts);
 plan = fit_plan(opts, data);
+problem = fit_problem(data, resolvedOptions(opts, plan, data));
 test = fit_test_states(opts.Test, data);
 [concerned, what] = fit_no_finite_optimum(problem);
 if concerned
@@ -151,7 +181,7 @@ theta = fit_start(opts.Init, problem.pairs, data.n);
 history = struct('objective', zeros(0, 1), 'gradient', zeros(0, 1), ...
                  'step', zeros(0, 1), 'seconds', zeros(0, 1));
 run = struct('started', started, 'concerned', concerned, 'history', history, ...
-             'iterations', 0, 'evaluations', 0);
+             'iterations', 0, 'evaluations', 0, 'outputStarted', false);
 for i = 1:numel(plan)
   [theta, out, run] = fit_run_method(plan(i), problem, theta, run);
   if out.stopped
@@ -159,4 +189,28 @@ for i = 1:numel(plan)
   end
 end
 fit = fit_result(theta, out, run, problem, test, plan);
+fit_output(opts, 'done', theta, problem.pairs, data.n, finalValues(fit));
+end
+
+function v = finalValues(fit)
+% OutputFcn's optimValues at the end: the result's.
+steps = [0; fit.history.step];
+v = struct('iteration', fit.iterations, 'funccount', fit.evaluations, 'fval', fit.objective, ...
+           'gradient', fit.gradient, 'stepsize', steps(end), 'method', fit.method);
+end
+
+function opts = resolvedOptions(opts, plan, data)
+% Every option as the fit runs it, so that fitising(X, fit.options)
+% repeats the fit: the methods run, the coding read, and TolGrad and
+% MaxIter (one value, or one a method where they differ).
+opts.Method = strjoin({plan.name}, '+');
+opts.Coding = data.coding;
+opts.TolGrad = oneIfSame([plan.tolGrad]);
+opts.MaxIter = oneIfSame([plan.maxIter]);
+end
+
+function v = oneIfSame(v)
+if all(v == v(1))
+  v = v(1);
+end
 end

@@ -14,9 +14,10 @@ function [x, out] = fit_lbfgs(obj, x, opt)
 % backtracks until the Armijo condition holds, so every accepted step
 % lowers the objective; a pair of points whose curvature s'y is not
 % positive leaves the memory alone, which keeps the inverse Hessian
-% estimate positive definite.  onIter gets, after every iteration, the
-% fields iteration, evaluations, f, gradient (largest pseudo-gradient
-% entry), step (length of the accepted step) and x.
+% estimate positive definite.  onIter gets the start (iteration 0) and
+% then every iteration: the fields iteration, evaluations, f, gradient
+% (largest pseudo-gradient entry), step (length of the accepted step, 0 at
+% the start) and x.
 opt = withDefaults(opt);
 l1 = opt.l1(:) .* ones(numel(x), 1);
 [f0, g] = obj(x);
@@ -25,7 +26,13 @@ f = f0 + sum(l1 .* abs(x));
 pg = fit_pseudo_gradient(x, g, l1);
 S = zeros(numel(x), 0);  Y = S;  rho = zeros(1, 0);
 iteration = 0;
+state = struct('iteration', 0, 'evaluations', 1, 'f', f, 'gradient', max(abs(pg)), 'step', 0, 'x', x);
 while true
+  [stop, why] = opt.onIter(state);
+  if stop
+    exitFlag = 'outputFcn';  exitMessage = why;
+    break
+  end
   [stop, exitFlag, exitMessage] = fit_stopping_test(max(abs(pg)), iteration, opt);
   if stop
     break
@@ -59,11 +66,6 @@ while true
   pg = fit_pseudo_gradient(x, g, l1);
   state = struct('iteration', iteration, 'evaluations', evaluations, 'f', f, ...
                  'gradient', max(abs(pg)), 'step', norm(s), 'x', x);
-  [stop, why] = opt.onIter(state);
-  if stop
-    exitFlag = 'outputFcn';  exitMessage = why;
-    break
-  end
 end
 out = struct('f', f, 'gradient', max(abs(pg)), 'iterations', iteration, ...
              'evaluations', evaluations, 'converged', strcmp(exitFlag, 'tolGrad'), ...

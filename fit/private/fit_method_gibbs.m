@@ -19,8 +19,9 @@ t0 = max(1, opt.maxIter / 10);
 averageFrom = floor(opt.maxIter / 2) + 1;
 averaged = 0;  meanTheta = theta;  meanG = zeros(size(theta));  g = NaN(size(theta));
 shrinks = l1 > 0;
-stopped = false;
 t = 0;
+[stopped, why] = opt.onIter(struct('iteration', 0, 'evaluations', 0, 'f', NaN, ...
+                                   'gradient', NaN, 'step', 0, 'x', theta));
 while t < opt.maxIter && ~stopped
   t = t + 1;
   [~, g] = estimate(theta);

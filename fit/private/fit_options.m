@@ -1,9 +1,18 @@
 function opts = fit_options(args)
-% The options of a fit from Name, Value pairs (names in any case), each
-% checked, with the defaults the help documents.  TolGrad and MaxIter left
-% empty take the method's defaults (fit_methods, resolved by fit_plan).
+% The options of a fit from Name, Value pairs (names in any case), after
+% a struct of options in their place (a fit's options: later pairs
+% override its fields), each checked, with the defaults the help
+% documents.  TolGrad and MaxIter left empty take the method's defaults
+% (fit_methods, resolved by fit_plan).  No arguments: the defaults.
 optionRows = optionTable();
 opts = cell2struct(optionRows(:, 2), optionRows(:, 1), 1);
+if ~isempty(args) && isstruct(args{1})
+  given = args{1};
+  if ~isscalar(given)
+    fit_fail('optionPairs');
+  end
+  args = [reshape([fieldnames(given).'; struct2cell(given).'], 1, []), args(2:end)];
+end
 if mod(numel(args), 2) ~= 0
   fit_fail('optionPairs');
 end
@@ -16,7 +25,11 @@ for i = 1:2:numel(args)
   if isempty(row)
     fit_fail('unknownOption', name);
   end
-  [value, ok] = optionRows{row, 3}(args{i + 1});
+  value = args{i + 1};
+  ok = isempty(value) && isempty(optionRows{row, 2});   % empty: the default
+  if ~ok
+    [value, ok] = optionRows{row, 3}(value);
+  end
   if ~ok
     fit_fail('badValue', optionRows{row, 1}, optionRows{row, 4});
   end

@@ -2,8 +2,10 @@ function [theta, out, run] = fit_run_method(method, problem, theta, run)
 % One method of a fit from theta: method is its row of fit_plan, whose
 % file runs it.  Every iteration adds to the run's history (run, a plain
 % struct passed along), shows its line and asks whether to stop: OutputFcn
-% may, and so do parameters running off where the data have no finite
-% optimum.  The exit word settles converged: true exactly for 'tolGrad'.
+% may (fit_output), and so do parameters running off where the data have
+% no finite optimum.  The exit word settles converged: true exactly for
+% 'tolGrad'.  The method's optimiser calls onIter at its start (iteration
+% 0) and after every iteration.
 opts = problem.options;
 if strcmp(opts.Display, 'iter')
   fprintf('fitising (%s): %d spins\n%9s %10s %10s %15s %12s %12s\n', method.name, problem.data.n, ...
@@ -16,7 +18,7 @@ stoppedFor = '';
 run.iterations = run.iterations + out.iterations;
 run.evaluations = run.evaluations + out.evaluations;
 if ~isempty(stoppedFor)
-  out.exitFlag = stoppedFor;
+  [out.exitFlag, out.exitMessage] = stopFor(true, stoppedFor);
 elseif run.concerned && strcmp(out.exitFlag, 'tolGrad')
   out.exitFlag = 'noFiniteOptimum';
   out.exitMessage = [out.exitMessage ', but the data have no finite optimum'];
@@ -26,14 +28,37 @@ out.stopped = ~isempty(stoppedFor);
 out.method = method.name;
 
   function [stop, why] = onIter(s)
+    % The start of a method (iteration 0) is OutputFcn's 'init' for the
+    % first; every iteration after it is an entry of the history.
+    stop = false;  why = '';
+    if s.iteration == 0
+      if ~run.outputStarted
+        run.outputStarted = true;
+        stop = fit_output(opts, 'init', s.x, problem.pairs, problem.data.n, values(s));
+        [stoppedFor, why] = stopFor(stop, 'outputFcn');
+      end
+      return
+    end
     seconds = toc(run.started);
     run.history = addToHistory(run.history, s, seconds);
     if strcmp(opts.Display, 'iter')
       fprintf('%9d %10d %10.3f %15.8g %12.4g %12.4g\n', s.iteration, s.evaluations, ...
               seconds, s.f, s.gradient, s.step);
     end
-    [stoppedFor, why] = askToStop(s, method.name, problem, run.concerned);
+    stop = fit_output(opts, 'iter', s.x, problem.pairs, problem.data.n, values(s));
+    [stoppedFor, why] = stopFor(stop, 'outputFcn');
+    if ~stop && run.concerned && max(abs(s.x)) > 25
+      % A coupling of 25 makes one outcome e^-50 times rarer than another:
+      % parameters past any useful size where there is no finite optimum.
+      [stoppedFor, why] = stopFor(true, 'noFiniteOptimum');
+    end
     stop = ~isempty(stoppedFor);
+  end
+
+  function v = values(s)
+    % OutputFcn's optimValues, counted over the whole fit.
+    v = struct('iteration', run.iterations + s.iteration, 'funccount', run.evaluations + s.evaluations, ...
+               'fval', s.f, 'gradient', s.gradient, 'stepsize', s.step, 'method', method.name);
   end
 end
 
@@ -44,23 +69,14 @@ h.step(end + 1, 1) = s.step;
 h.seconds(end + 1, 1) = seconds;
 end
 
-function [flag, why] = askToStop(s, method, problem, concerned)
-% A fit stops early when OutputFcn asks it to, or when the data have no
-% finite optimum and a parameter has passed any useful size (a coupling
-% of 25 makes one outcome e^-50 times rarer than another).
-flag = '';  why = '';
-opts = problem.options;
-if ~isempty(opts.OutputFcn)
-  [W, b] = fit_unpack(s.x, problem.pairs, problem.data.n);
-  info = struct('iteration', s.iteration, 'objective', s.f, 'gradient', s.gradient, ...
-                'step', s.step, 'method', method, 'W', W, 'b', b);
-  if opts.OutputFcn(info)
-    flag = 'outputFcn';  why = 'stopped by OutputFcn';
-    return
-  end
-end
-if concerned && max(abs(s.x)) > 25
-  flag = 'noFiniteOptimum';
-  why = 'stopped: parameters run off (the data have no finite optimum)';
+function [flag, why] = stopFor(stop, flag)
+% The exit word and sentence of a stop the fit asks for.
+sentences = struct('outputFcn', 'stopped by OutputFcn', ...
+                   'noFiniteOptimum', 'stopped: parameters run off (the data have no finite optimum)');
+why = '';
+if stop
+  why = sentences.(flag);
+else
+  flag = '';
 end
 end

@@ -139,14 +139,62 @@
 %! assert (again.iterations, 0);
 
 ## Display, OutputFcn and the history: one line and one entry per
-## iteration; OutputFcn's true stops the fit, not converged.
+## iteration; OutputFcn is called as MATLAB's solvers call it, 'init',
+## then 'iter' for every iteration, then 'done', with x the parameters
+## and the model in optimValues; its true stops the fit, not converged.
+%!function stop = record (x, values, state, stopAt)
+%!  global calls
+%!  calls(end + 1) = struct ("state", state, "x", x, "values", values);
+%!  stop = values.iteration >= stopAt;
+%!endfunction
+
 %!test
+%! global calls
 %! out = evalc ("fit = fitising (X5, 'display', 'ITER');");
 %! assert (numel (regexp (out, '\n\s+\d+\s+\d+\s+[\d.]+\s')), fit.iterations);
 %! assert (numel (fit.history.objective), fit.iterations);
 %! assert (all (diff (fit.history.objective) <= 1e-15));
-%! stop = fitising (X5, "OutputFcn", @(info) info.iteration >= 3);
-%! assert ({stop.iterations, stop.converged, stop.exitMessage}, {3, false, "stopped by OutputFcn"});
+%! for method = {"exact", "pseudo+gibbs"}
+%!   calls = struct ("state", {}, "x", {}, "values", {});
+%!   fit = fitising (X5, "Method", method{1}, "OutputFcn", @(x, v, s) record (x, v, s, Inf), "MaxIter", 40);
+%!   assert ({calls.state}, [{"init"}, repmat({"iter"}, 1, fit.iterations), {"done"}]);
+%!   v = [calls.values];
+%!   assert ([v.iteration], [0:fit.iterations, fit.iterations]);
+%!   assert (fieldnames (v)', {"iteration", "funccount", "fval", "gradient", "stepsize", "method", "firstorderopt", "W", "b"});
+%!   assert ([v.gradient], [v.firstorderopt]);
+%!   assert (v(end).W, fit.W);  assert (v(end).b, fit.b);  assert (calls(end).x, [fit.W(triu (true (5), 1)); fit.b]);
+%!   assert ({v(end).fval, v(end).funccount, v(end).method}, {fit.objective, fit.evaluations, fit.method});
+%!   [W, b] = deal (v(3).W, v(3).b);
+%!   assert (calls(3).x, [W(triu (true (5), 1)); b]);
+%! endfor
+%! assert (v(2).method, "pseudo");  assert (v(end - 1).method, "gibbs");
+%! stop = fitising (X5, "OutputFcn", @(x, v, s) record (x, v, s, 3));
+%! assert ({stop.iterations, stop.converged, stop.exitFlag, stop.exitMessage}, {3, false, "outputFcn", "stopped by OutputFcn"});
+%! stop = fitising (X5, "OutputFcn", @(x, v, s) record (x, v, s, 0));
+%! assert ({stop.iterations, stop.exitFlag, stop.W}, {0, "outputFcn", zeros(5)});
+
+## Options as a struct: fit.options holds every option as the fit ran it
+## (the method run, the coding read, TolGrad and MaxIter), so that it
+## repeats the fit; later pairs override it; fitising ('defaults') gives
+## the defaults; names in any case; exitFlag agrees with converged.
+%!test
+%! fit = fitising (X5 > 0, "l2", 0.1, "MAXITER", 500);
+%! assert ({fit.options.Method, fit.options.Coding, fit.options.TolGrad, fit.options.MaxIter}, {"exact", "01", 1e-8, 500});
+%! again = fitising (X5 > 0, fit.options);
+%! assert (same_bits (again.W, fit.W) && same_bits (again.b, fit.b));
+%! other = fitising (X5 > 0, fit.options, "L2", 0.2);
+%! assert (other.options.L2, 0.2);  assert (! isequal (other.W, fit.W));
+%! defaults = fitising ("defaults");
+%! assert ({defaults.Method, defaults.L2, defaults.TolGrad, defaults.Chains}, {"auto", 0, [], 1000});
+%! assert (fieldnames (defaults), fieldnames (fit.options));
+%! assert (fitising ("defaults", "method", "PSEUDO").Method, "pseudo");
+%! assert (same_bits (fitising (X5, defaults).W, fitising (X5).W));
+%! g = fitising (X5, "Method", "pseudo+gibbs", "MaxIter", [100 3], "Seed", 1);
+%! assert ({g.options.TolGrad, g.options.MaxIter}, {[1e-8, 3 / sqrt(1000)], [100 3]});
+%! assert (g.converged, strcmp (g.exitFlag, "tolGrad"));
+%! short = fitising (X5, "MaxIter", 4);
+%! assert ({short.converged, short.exitFlag, short.exitMessage}, {false, "maxIter", "MaxIter (4) reached"});
+%! assert ({fit.converged, fit.exitFlag}, {true, "tolGrad"});
 
 ## Data with no finite optimum: the warning names the first entries
 ## concerned and 'L2', and the fit stops early, not converged, with its
@@ -205,6 +253,10 @@
 %!   "fitising (s, 'Weights', 1)",                   "weightsWithStats"
 %!   "fitising ([1 -1], 'Tolerance', 1)",            "unknownOption"
 %!   "fitising ([1 -1], 'L2')",                      "optionPairs"
+%!   "fitising ([1 -1], struct ('L2', {1, 2}))",     "optionPairs"
+%!   "fitising ([1 -1], struct ('Tolerance', 1))",   "unknownOption"
+%!   "fitising ([1 -1], struct ('L2', -1))",         "badValue"
+%!   "fitising ([1 -1], 'L2', 1, struct ('L1', 1))", "optionPairs"
 %!   "fitising ([1 -1], 3, 1)",                      "optionPairs"
 %!   "fitising ([1 -1], 'L2', -1)",                  "badValue"
 %!   "fitising ([1 -1], 'MaxIter', 2.5)",            "badValue"
