@@ -42,8 +42,8 @@ end
 
 function seconds = productSeconds(n)
 % isingexact's three products of 2^n multiply-adds, at the rate of a
-% product timed here once (a billion a second, a rate any machine beats,
-% where that bound is below a tenth of a second).
+% product timed here once (or at a billion a second, a rate slower than
+% any BLAS's, where that bound is below a tenth of a second).
 seconds = 6 * 2^n / 1e9;
 if seconds > 0.1
   seconds = 6 * 2^n / measuredRate(@product, 2 * 1024^3);
