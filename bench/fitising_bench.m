@@ -72,7 +72,7 @@ function pseudo_row (out, n, M)
   cd (fullfile (fileparts (which ("fitising")), "private"));
   unwind_protect
     data = fit_data (X, "pm1", []);
-    pairs = fit_pairs ([], n);
+    pairs = fit_fitted_pairs ([], n);
     fun = fit_pseudo_objective (data, pairs);
     clear data
     theta = [W(pairs); b];

@@ -177,7 +177,7 @@ test = fit_test_states(opts.Test, data);
 if concerned
   fit_warn('noFiniteOptimum', what);
 end
-theta = fit_start(opts.Init, problem.pairs, data.n);
+theta = fit_initial_theta(opts.Init, problem.pairs, data.n);
 history = struct('objective', zeros(0, 1), 'gradient', zeros(0, 1), ...
                  'step', zeros(0, 1), 'seconds', zeros(0, 1));
 run = struct('started', started, 'concerned', concerned, 'history', history, ...
@@ -189,7 +189,7 @@ for i = 1:numel(plan)
   end
 end
 fit = fit_result(theta, out, run, problem, test, plan);
-fit_output(opts, 'done', theta, problem.pairs, data.n, finalValues(fit));
+fit_call_output_fcn(opts, 'done', theta, problem.pairs, data.n, finalValues(fit));
 end
 
 function v = finalValues(fit)

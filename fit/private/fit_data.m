@@ -17,8 +17,8 @@ if ~(isnumeric(X) || islogical(X)) || ~isreal(X) || ~ismatrix(X) || issparse(X) 
   fit_fail('notStates');
 end
 [M, n] = size(X);
-coding = fit_coding(X, coding);
-S = fit_recode(X, coding);
+coding = fit_read_coding(X, coding);
+S = fit_to_pm1(X, coding);
 if isempty(weights)
   weights = ones(M, 1);
 end

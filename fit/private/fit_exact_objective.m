@@ -7,7 +7,7 @@ n = data.n;
 moments = [data.pair(pairs); data.mean];
 obj = @objective;
   function [f, g, curv] = objective(theta)
-    [W, b] = fit_unpack(theta, pairs, n);
+    [W, b] = fit_unpack_theta(theta, pairs, n);
     if nargout <= 1
       f = oracle(W, b) - moments' * theta;
       return

@@ -11,7 +11,7 @@ function [theta, out] = fit_method_gibbs(problem, theta, opt)
 % the best rate the noise of the estimates allows.  With MaxIter 0 the
 % start is the result.
 data = problem.data;  pairs = problem.pairs;  opts = problem.options;  l1 = problem.l1;
-[W, b] = fit_unpack(theta, pairs, data.n);
+[W, b] = fit_unpack_theta(theta, pairs, data.n);
 S = startChains(data, W, b, opts);
 target = [data.pair(pairs); data.mean];
 estimate = fit_penalty(@modelMinusData, problem.l2);
@@ -48,7 +48,7 @@ if stopped
 end
   function [f, g] = modelMinusData(theta)
     % The step's estimate of the model's moments minus the data's.
-    [W, b] = fit_unpack(theta, pairs, data.n);
+    [W, b] = fit_unpack_theta(theta, pairs, data.n);
     seed = gibbsSeed(opts.Seed, t);
     S = isingsample(W, b, [], 'Start', S, 'Sweeps', opts.Sweeps, seed{:});
     C = (S.' * S) / size(S, 1);

@@ -2,13 +2,13 @@ function fit = fit_result(theta, out, run, problem, test, plan)
 % The result struct: the model in both codings, its exact logZ and
 % log-likelihoods where n <= 40, and the account of the fit.
 data = problem.data;  pairs = problem.pairs;  n = data.n;
-[W, b] = fit_unpack(theta, pairs, n);
+[W, b] = fit_unpack_theta(theta, pairs, n);
 logZ = NaN;
 if n <= 40
   logPartition = fit_exact_oracle(n);
   logZ = logPartition(W, b);
 end
-fit = fit_model_fields(W, b, logZ);
+fit = fit_both_codings(W, b, logZ);
 fit.logZ = logZ;
 moments = [data.pair(pairs); data.mean];
 fit.loglik = moments.' * theta - logZ;

@@ -2,7 +2,7 @@ function [theta, out, run] = fit_run_method(method, problem, theta, run)
 % One method of a fit from theta: method is its row of fit_plan, whose
 % file runs it.  Every iteration adds to the run's history (run, a plain
 % struct passed along), shows its line and asks whether to stop: OutputFcn
-% may (fit_output), and so do parameters running off where the data have
+% may (fit_call_output_fcn), and so do parameters running off where the data have
 % no finite optimum.  The exit word settles converged: true exactly for
 % 'tolGrad'.  The method's optimiser calls onIter at its start (iteration
 % 0) and after every iteration.
@@ -34,7 +34,7 @@ out.method = method.name;
     if s.iteration == 0
       if ~run.outputStarted
         run.outputStarted = true;
-        stop = fit_output(opts, 'init', s.x, problem.pairs, problem.data.n, values(s));
+        stop = fit_call_output_fcn(opts, 'init', s.x, problem.pairs, problem.data.n, values(s));
         [stoppedFor, why] = stopFor(stop, 'outputFcn');
       end
       return
@@ -45,7 +45,7 @@ out.method = method.name;
       fprintf('%9d %10d %10.3f %15.8g %12.4g %12.4g\n', s.iteration, s.evaluations, ...
               seconds, s.f, s.gradient, s.step);
     end
-    stop = fit_output(opts, 'iter', s.x, problem.pairs, problem.data.n, values(s));
+    stop = fit_call_output_fcn(opts, 'iter', s.x, problem.pairs, problem.data.n, values(s));
     [stoppedFor, why] = stopFor(stop, 'outputFcn');
     if ~stop && run.concerned && max(abs(s.x)) > 25
       % A coupling of 25 makes one outcome e^-50 times rarer than another:

@@ -8,7 +8,7 @@ if size(X, 2) ~= data.n
   fit_fail('badTest', data.n);
 end
 try
-  test = fit_recode(X, fit_coding(X, data.coding));
+  test = fit_to_pm1(X, fit_read_coding(X, data.coding));
 catch
   fit_fail('badTest', data.n);
 end

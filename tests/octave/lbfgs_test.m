@@ -35,7 +35,7 @@
 %!  cd (fullfile (fileparts (which ("fitising")), "private"));
 %!  unwind_protect
 %!    data = fit_data (X, "", []);
-%!    pairs = fit_pairs ([], data.n);
+%!    pairs = fit_fitted_pairs ([], data.n);
 %!    funs = {fit_exact_objective(data, pairs, fit_exact_oracle(data.n)), fit_pseudo_objective(data, pairs), numel(pairs)};
 %!  unwind_protect_cleanup
 %!    cd (here);

@@ -1,4 +1,4 @@
-function S = fit_recode(X, coding)
+function S = fit_to_pm1(X, coding)
 % States in the -1/+1 coding, as doubles.
 S = double(X);
 if strcmp(coding, '01')

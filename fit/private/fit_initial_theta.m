@@ -1,4 +1,4 @@
-function theta = fit_start(init, pairs, n)
+function theta = fit_initial_theta(init, pairs, n)
 % The starting parameters: those of Init (its W's symmetric part, its b),
 % or zero.
 if isempty(init)

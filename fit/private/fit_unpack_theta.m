@@ -1,4 +1,4 @@
-function [W, b] = fit_unpack(theta, pairs, n)
+function [W, b] = fit_unpack_theta(theta, pairs, n)
 % The parameter vector [W(pairs); b] as the plug-ins' W (symmetric, zero
 % diagonal) and b; pairs are linear indices of the upper triangle.
 W = zeros(n);

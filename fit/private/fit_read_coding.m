@@ -1,4 +1,4 @@
-function coding = fit_coding(X, coding)
+function coding = fit_read_coding(X, coding)
 % The coding of the states X: 'pm1' (-1/+1) or '01' (0 means -1), read
 % from the entries when coding is empty; entries outside it are an error.
 if isempty(coding)

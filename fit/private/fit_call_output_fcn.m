@@ -1,4 +1,4 @@
-function stop = fit_output(opts, state, x, pairs, n, values)
+function stop = fit_call_output_fcn(opts, state, x, pairs, n, values)
 % Calls OutputFcn as MATLAB's solvers do, stop = OutputFcn(x, optimValues,
 % state), state 'init', 'iter' or 'done'; x the parameter vector
 % [W(pairs); b], optimValues the fields of values (iteration, funccount,
@@ -9,7 +9,7 @@ stop = false;
 if isempty(opts.OutputFcn)
   return
 end
-[W, b] = fit_unpack(x, pairs, n);
+[W, b] = fit_unpack_theta(x, pairs, n);
 values.firstorderopt = values.gradient;
 values.W = W;
 values.b = b;

@@ -1,4 +1,4 @@
-function pairs = fit_pairs(mask, n)
+function pairs = fit_fitted_pairs(mask, n)
 % Linear indices (upper triangle) of the pairs whose couplings are fitted:
 % every pair, or those the mask holds in either triangle.
 if isempty(mask)
