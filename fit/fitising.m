@@ -12,9 +12,13 @@ function fit = fitising(X, varargin)
 %   returns the default options as a struct ([] where the method chooses).
 %   fit = FITISING(stats, Name, Value, ...) fits moments alone: stats.mean
 %   (n x 1, the means <x_j>), stats.pair (n x n, the pair means <x_j x_k>,
-%   symmetric, diagonal ignored) and stats.count (the sample count M), in
-%   the coding 'Coding' names (default 'pm1'; in '01' they are
-%   frequencies), so that published moments can be fitted without samples.
+%   symmetric to rounding) and stats.count (the sample count M, which the
+%   fit itself does not use: fewer than n get the warning fewStates, as
+%   fewer rows of X do), so that published moments can be fitted without
+%   samples.  Their coding is 'Coding', or read from the diagonal of
+%   stats.pair: all 1, -1/+1 moments ('pm1'); the means, 0/1 frequencies
+%   ('01'); else the error statsCoding.  With 'Coding' the diagonal is
+%   ignored.
 %
 %   The objective
 %     With W symmetric, zero diagonal, E(s) = 1/2 s'Ws + b's as for every
@@ -61,7 +65,8 @@ function fit = fitising(X, varargin)
 %     'Method'    'auto', 'exact', 'pseudo', 'gibbs', or methods joined by
 %                 '+'; see above.
 %     'Coding'    'pm1' or '01'.  Default: read from X (all entries 0/1 or
-%                 logical: '01'; all -1/+1: 'pm1'); for stats 'pm1'.
+%                 logical: '01'; all -1/+1: 'pm1'), or from the diagonal of
+%                 stats.pair (see above).
 %     'Weights'   M nonnegative finite weights of the rows (counts of
 %                 repeated rows; not with stats).  Default: 1 each.
 %     'L2'        lambdaW, or [lambdaW lambdaB].  Default 0: the plain
@@ -96,9 +101,11 @@ function fit = fitising(X, varargin)
 %                 one running), W and b.  True (at 'init' or 'iter') stops
 %                 the fit: exitFlag 'outputFcn', converged false.
 %     'Test'      held-out states, in the coding of the data: testLoglik.
-%     'Seed'      a whole number that fixes the Gibbs steps' draws (step t
-%                 passes ISINGSAMPLE the seed mod(Seed*1000003 + t, 2^53)).
-%                 Default: ISINGSAMPLE's own streams.
+%     'Seed'      a whole number below 2^53 that fixes the Gibbs steps'
+%                 draws: step t passes ISINGSAMPLE the seed
+%                 mod(Seed*1000003 + t, 2^53), computed exactly, so that
+%                 every step of a fit has a stream of its own.  Default:
+%                 ISINGSAMPLE's own streams.
 %     'Chains'    Gibbs chains.  Default 1000: the noise of a moment
 %                 estimate is then about 0.03 a step, small next to the
 %                 first steps' gradients, and one step costs about 1000
@@ -144,10 +151,12 @@ function fit = fitising(X, varargin)
 %   isingmex:fitising:noFiniteOptimum naming the first entries concerned;
 %   the fit then stops when a parameter passes 25, with converged false.
 %   'exact' where one exact gradient is expected to take over 10 s warns
-%   first with isingmex:fitising:slowExact.
+%   first with isingmex:fitising:slowExact; fewer states than spins get
+%   isingmex:fitising:fewStates at once.
 %
 %   Errors (identifiers isingmex:fitising:MNEMONIC; the README lists them)
-%     notACoding, notStates, statsFields, statsNotSymmetric, statsValues,
+%     notACoding, notStates, statsFields, statsNotSymmetric, statsCoding,
+%     statsValues,
 %     pseudoNeedsStates, badWeights, weightsWithStats, unknownOption,
 %     optionPairs, badValue, badTest, tooManyForExact, exactOutOfMemory,
 %     usage.

@@ -2,13 +2,21 @@ function data = fit_data(X, coding, weights)
 % The data of a fit in the -1/+1 coding: the states (or none, for
 % moments), their weights, the mean of every spin, the mean of every
 % product of two (diagonal 1), the sample count and the coding read.
+% Fewer states (rows of positive weight, or stats.count) than spins get
+% the warning fewStates at once: such data hold little of a model of n
+% spins, and X may be transposed.
 if isstruct(X)
   if ~isempty(weights)
     fit_fail('weightsWithStats');
   end
   data = fromStats(X, coding);
+  states = data.count;
 else
   data = fromStates(X, coding, weights);
+  states = nnz(data.weights > 0);
+end
+if states < data.n
+  fit_warn('fewStates', states, data.n);
 end
 end
 
@@ -49,11 +57,9 @@ if ~isreal(m) || ~isreal(C) || ~all(isfinite([m; C(:)])) || ~isscalar(count) ...
     || ~isreal(count) || ~(count > 0) || ~isfinite(count)
   fit_fail('statsValues');
 end
-if ~isequal(C, C.')
-  fit_fail('statsNotSymmetric');
-end
+C = symmetric(C);
 if isempty(coding)
-  coding = 'pm1';
+  coding = statsCoding(m, diag(C));
 end
 if strcmp(coding, '01')
   % Frequencies of 0/1 spins: s = 2x - 1.
@@ -63,4 +69,24 @@ end
 C(1:n + 1:end) = 1;
 data = struct('n', n, 'states', [], 'weights', [], 'mean', m, 'pair', C, ...
               'count', double(count), 'coding', coding);
+end
+
+function C = symmetric(C)
+% stats.pair symmetric to rounding (1e-12 of its entries), made exactly so.
+if any(any(abs(C - C.') > 1e-12 * max(abs(C), abs(C.'))))
+  fit_fail('statsNotSymmetric');
+end
+C = (C + C.') / 2;
+end
+
+function coding = statsCoding(m, d)
+% The coding of moments read from the pair means' diagonal: <x_j x_j> is
+% 1 for -1/+1 spins and the mean <x_j> for 0/1 spins.
+if all(abs(d - 1) <= 1e-12)
+  coding = 'pm1';
+elseif all(abs(d - m) <= 1e-12)
+  coding = '01';
+else
+  fit_fail('statsCoding');
+end
 end

@@ -4,7 +4,7 @@ function pairs = fit_fitted_pairs(mask, n)
 if isempty(mask)
   mask = true(n);
 elseif ~isequal(size(mask), [n n])
-  fit_fail('badValue', 'Mask', sprintf('an %d x %d logical matrix', n, n));
+  fit_fail('badValue', 'Mask', sprintf('a logical matrix, %d x %d', n, n));
 end
 pairs = find(triu(mask | mask.', 1));
 end

@@ -6,8 +6,8 @@ if isempty(init)
   return
 end
 W = init.W;  b = init.b;
-if ~isnumeric(W) || ~isnumeric(b) || ~isequal(size(W), [n n]) || numel(b) ~= n ...
-    || ~all(isfinite([W(:); b(:)]))
+if ~isnumeric(W) || ~isnumeric(b) || ~isreal(W) || ~isreal(b) || ~isequal(size(W), [n n]) ...
+    || numel(b) ~= n || ~all(isfinite([W(:); b(:)]))
   fit_fail('badValue', 'Init', sprintf('a fit of %d spins, or a struct with W (%d x %d) and b (%d)', n, n, n, n));
 end
 W = (double(W) + double(W).') / 2;

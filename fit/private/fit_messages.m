@@ -11,6 +11,7 @@ table = {
   'notStates',       'X must be a real numeric or logical matrix, one state a row'
   'statsFields',     'stats must be a struct with fields mean (n x 1), pair (n x n) and count'
   'statsNotSymmetric', 'stats.pair must be symmetric'
+  'statsCoding',     'stats.pair''s diagonal must be all 1 (-1/+1 moments) or the means (0/1 frequencies), or ''Coding'' must say which'
   'statsValues',     'stats.mean and stats.pair must be real and finite, stats.count a positive number'
   'pseudoNeedsStates', 'Method ''%s'' needs the states X, not their moments'
   'badWeights',      'Weights must be %d nonnegative finite numbers, not all zero'
@@ -21,6 +22,7 @@ table = {
   'badTest',         'Test must be a matrix of states with %d columns in the coding of the data'
   'tooManyForExact', 'Method ''%s'' needs n <= %d spins; n = %d: use ''pseudo'' or ''gibbs'''
   'exactOutOfMemory', 'Not enough memory for the exact gradient at n = %d (about %.2g GiB of scratch): use ''pseudo'' or ''gibbs'''
+  'fewStates',       'Fewer states (%g) than spins (%d): the fit is poorly determined (is X transposed? a state is a row)'
   'slowExact',       'One exact gradient at n = %d takes about %.2g s here (%s), and a fit takes tens: ''pseudo'' or ''gibbs'' take far less'
   'noFiniteOptimum', 'The data have no finite optimum: %s; ''L2'' (for a spin: [lambdaW lambdaB]) makes the optimum finite'
 };

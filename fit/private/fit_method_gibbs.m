@@ -49,7 +49,7 @@ end
   function [f, g] = modelMinusData(theta)
     % The step's estimate of the model's moments minus the data's.
     [W, b] = fit_unpack_theta(theta, pairs, data.n);
-    seed = gibbsSeed(opts.Seed, t);
+    seed = fit_gibbs_seed(opts.Seed, t);
     S = isingsample(W, b, [], 'Start', S, 'Sweeps', opts.Sweeps, seed{:});
     C = (S.' * S) / size(S, 1);
     f = NaN;
@@ -83,17 +83,8 @@ if ~isempty(data.states)
   rows = round(linspace(1, size(data.states, 1), opts.Chains));
   S = data.states(rows, :);
 else
-  seed = gibbsSeed(opts.Seed, 0);
+  seed = fit_gibbs_seed(opts.Seed, 0);
   S = isingsample(W, b, opts.Chains, 'Method', 'gibbs', 'Sweeps', 10, ...
                   'P1', (1 + data.mean) / 2, seed{:});
-end
-end
-
-function c = gibbsSeed(seed, step)
-% With a seed, step t's streams are fixed by the seed and t alone.
-if isempty(seed)
-  c = {};
-else
-  c = {'Seed', mod(seed * 1000003 + step, 2^53)};
 end
 end

@@ -45,18 +45,19 @@ optionRows = {
   'Weights',   [],     @(v) deal(v, isnumeric(v) && isreal(v)),    'a real vector of weights, one a state'
   'L1',        0,      @(v) realAtLeastZero(v, 1),                 'a nonnegative finite scalar'
   'L2',        0,      @(v) realAtLeastZero(v, 2),                 'a nonnegative finite scalar or pair [lambdaW lambdaB]'
-  'Mask',      [],     @(v) deal(v, islogical(v) && ismatrix(v)),  'an n x n logical matrix'
+  'Mask',      [],     @(v) deal(v, islogical(v) && ismatrix(v)),  'a logical matrix, n x n (logical(Mask) of a numeric one)'
   'TolGrad',   [],     @(v) realAtLeastZero(v, Inf),               'a nonnegative finite scalar, or one for each method run'
   'MaxIter',   [],     @(v) wholeNumbers(v),                       'a nonnegative whole number, or one for each method run'
   'Init',      [],     @(v) deal(v, isempty(v) || (isstruct(v) && isscalar(v) && all(isfield(v, {'W', 'b'})))), ...
                                                                    'a previous fit or a struct with fields W and b'
   'Display',   'off',  @(v) pickText(v, {'off', 'final', 'iter'}),           '''off'', ''final'' or ''iter'''
   'OutputFcn', [],     @(v) deal(v, isempty(v) || isa(v, 'function_handle')), 'a function handle'
-  'Test',      [],     @(v) deal(v, (isnumeric(v) || islogical(v)) && isreal(v) && ismatrix(v)), 'a matrix of states'
-  'Seed',      [],     @(v) wholeNumber(v),                        'a nonnegative whole number'
+  'Test',      [],     @(v) deal(v, (isnumeric(v) || islogical(v)) && isreal(v) && ismatrix(v) && ~issparse(v)), ...
+                                                                   'a full matrix of states'
+  'Seed',      [],     @(v) seedValue(v),                          'a whole number from 0 to 2^53 - 1'
   'Chains',    1000,   @(v) positiveWhole(v),                      'a positive whole number'
   'Sweeps',    1,      @(v) positiveWhole(v),                      'a positive whole number'
-  'StepSize',  0.1,    @(v) realAtLeastZero(v, 1),                 'a positive finite scalar'
+  'StepSize',  0.1,    @(v) positiveReal(v),                       'a positive finite scalar'
 };
 end
 
@@ -84,17 +85,33 @@ end
 function [v, ok] = realAtLeastZero(v, most)
 ok = isnumeric(v) && isreal(v) && numel(v) >= 1 && numel(v) <= most ...
      && all(isfinite(v(:))) && all(v(:) >= 0);
-v = double(v);
+if ok
+  v = double(v);
+end
 end
 
 function [v, ok] = wholeNumber(v)
 ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 0 && v == round(v);
-v = double(v);
+if ok
+  v = double(v);
+end
 end
 
 function [v, ok] = wholeNumbers(v)
 ok = isnumeric(v) && isreal(v) && isvector(v) && all(isfinite(v)) && all(v >= 0) && all(v == round(v));
-v = double(v(:).');
+if ok
+  v = double(v(:).');
+end
+end
+
+function [v, ok] = seedValue(v)
+[v, ok] = wholeNumber(v);
+ok = ok && v < 2^53;
+end
+
+function [v, ok] = positiveReal(v)
+[v, ok] = realAtLeastZero(v, 1);
+ok = ok && v > 0;
 end
 
 function [v, ok] = positiveWhole(v)

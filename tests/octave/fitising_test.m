@@ -206,7 +206,7 @@
 %! m = [0.2; 1; 0];
 %! cases = {up, {}, "spin 3 is always +1", [0.1 0.1]
 %!          apart, {}, "pair (1, 2) never takes (+1, +1)", 0.1
-%!          struct("mean", m, "pair", m * m', "count", 50), {"Method", "exact"}, "spin 2 is always +1", [0.1 0.1]
+%!          struct("mean", m, "pair", m * m' + diag (1 - m.^2), "count", 50), {"Method", "exact"}, "spin 2 is always +1", [0.1 0.1]
 %!          up, {"Method", "pseudo"}, "spin 3 is always +1", [0.1 0.1]};
 %! state = warning ();
 %! warning ("on", "quiet");
@@ -229,6 +229,70 @@
 %!   warning (state);
 %! end_unwind_protect
 
+## Small faults: 0/1 frequencies as stats are read as such from their
+## diagonal, pairs symmetric to rounding are accepted; the Mask messages
+## name the size and the class; fewer states than spins warn before any
+## work; Gibbs learning with MaxIter 0 returns its start.
+%!test
+%! p = (1 + X5) / 2;
+%! freq = struct ("mean", mean (p)', "pair", p' * p / rows (p), "count", rows (p));
+%! read = fitising (freq);
+%! told = fitising (freq, "Coding", "01");
+%! assert ({read.coding, read.W, read.b}, {"01", told.W, told.b});
+%! pm = struct ("mean", mean (X5)', "pair", X5' * X5 / rows (X5), "count", rows (X5));
+%! off = pm;  off.pair(1, 2) *= 1 + 1e-13;
+%! assert (fitising (off).W, fitising (pm).W, 1e-9);
+%! assert (read.W, fitising (pm).W, 1e-9);
+%! messages = {"fitising (X5, 'Mask', true (3))", "must be a logical matrix, 5 x 5"
+%!             "fitising (X5, 'Mask', ones (5))", "logical(Mask) of a numeric one"};
+%! for i = 1:rows (messages)
+%!   try
+%!     eval ([messages{i, 1} ";"]);
+%!   catch err
+%!     assert (! isempty (strfind (err.message, messages{i, 2})), err.message);
+%!   end_try_catch
+%! endfor
+%! state = warning ();
+%! unwind_protect
+%!   warning ("error", "isingmex:fitising:fewStates");
+%!   for data = {X5(1:3, :), struct("mean", pm.mean, "pair", pm.pair, "count", 4)}
+%!     try
+%!       fitising (data{1});
+%!       error ("no warning");
+%!     catch err
+%!       assert (err.identifier, "isingmex:fitising:fewStates", err.message);
+%!     end_try_catch
+%!   endfor
+%! unwind_protect_cleanup
+%!   warning (state);
+%! end_unwind_protect
+%! start = struct ("W", W5, "b", b5);
+%! if exist ("isingsample", "file") == 3
+%!   still = fitising (X5, "Method", "gibbs", "MaxIter", 0, "Init", start);
+%!   assert ({still.W, still.b, still.iterations, still.exitFlag, still.converged}, {W5, b5, 0, "maxIter", false});
+%! endif
+
+## A Gibbs seed fixes a stream for every step of a fit, whatever its size
+## below 2^53: step t's seed is Seed * 1000003 + t mod 2^53, exactly
+## (checked in 64-bit integers where the product fits them).
+%!test
+%! here = pwd ();
+%! cd (fullfile (fileparts (which ("fitising")), "private"));
+%! unwind_protect
+%!   for seed = [0, 8, 1.7e12, 1.8e13, 2^53 - 1]
+%!     steps = cellfun (@(c) c{2}, arrayfun (@(t) fit_gibbs_seed (seed, t), 0:1000, "UniformOutput", false));
+%!     assert (numel (unique (steps)), 1001);
+%!     assert (all (steps == round (steps) & steps >= 0 & steps < 2^53));
+%!     if seed < 1.8e13
+%!       exact = mod (uint64 (seed) * uint64 (1000003) + uint64 (0:1000), uint64 (2)^53);
+%!       assert (uint64 (steps), exact);
+%!     endif
+%!   endfor
+%!   assert (isempty (fit_gibbs_seed ([], 3)));
+%! unwind_protect_cleanup
+%!   cd (here);
+%! end_unwind_protect
+
 ## Bad input: each error's identifier.
 %!test
 %! s = struct ("mean", [0; 0], "pair", eye (2), "count", 10);
@@ -246,6 +310,9 @@
 %!   "fitising ([1 -1; -1 1], 'Weights', [0 0])",    "badWeights"
 %!   "fitising (rmfield (s, 'count'))",              "statsFields"
 %!   "fitising (setfield (s, 'pair', [1 0.2; 0 1]))", "statsNotSymmetric"
+%!   "fitising (setfield (s, 'pair', [1 0.2; 0.2 + 1e-10 1]))", "statsNotSymmetric"
+%!   "fitising (setfield (s, 'pair', [0.5 0; 0 1]))", "statsCoding"
+%!   "fitising (struct ('mean', [0.2; 0.4], 'pair', [0.2 0.1; 0.1 0.5], 'count', 9))", "statsCoding"
 %!   "fitising (setfield (s, 'count', -1))",         "statsValues"
 %!   "fitising (setfield (s, 'mean', [NaN; 0]))",    "statsValues"
 %!   "fitising (setfield (s, 'pair', [1 Inf; Inf 1]))", "statsValues"
@@ -268,6 +335,12 @@
 %!   "fitising (s, 'Method', 'exact+pseudo')",       "pseudoNeedsStates"
 %!   "fitising ([1 -1], 'Mask', true (3))",          "badValue"
 %!   "fitising ([1 -1], 'Init', struct ('W', 1))",   "badValue"
+%!   "fitising ([1 -1], 'Init', struct ('W', [0 1i; 1i 0], 'b', [0; 0]))", "badValue"
+%!   "fitising ([1 -1], 'StepSize', 0)",             "badValue"
+%!   "fitising ([1 -1], 'Seed', 2^53)",              "badValue"
+%!   "fitising ([1 -1], 'L2', {1})",                 "badValue"
+%!   "fitising ([1 -1], 'Test', sparse ([1 -1]))",   "badValue"
+%!   "fitising ([1 -1], 'Mask', [0 1; 1 0])",        "badValue"
 %!   "fitising ([1 -1], 'Test', [1 -1 1])",          "badTest"
 %!   "fitising ([1 -1], 'Test', [0 1])",             "badTest"
 %!   "fitising ([1 -1], 'Test', [1 NaN])",           "badTest"
