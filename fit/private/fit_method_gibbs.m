@@ -14,6 +14,8 @@ data = problem.data;  pairs = problem.pairs;  opts = problem.options;  l1 = prob
 [W, b] = fit_unpack_theta(theta, pairs, data.n);
 S = startChains(data, W, b, opts);
 target = [data.pair(pairs); data.mean];
+[j, k] = ind2sub([data.n data.n], pairs);
+mirror = sub2ind([data.n data.n], k, j);
 estimate = fit_penalty(@modelMinusData, problem.l2);
 t0 = max(1, opt.maxIter / 10);
 averageFrom = floor(opt.maxIter / 2) + 1;
@@ -46,14 +48,15 @@ out = outcome(gradient, t, stopped, opt);
 if stopped
   out.exitMessage = why;
 end
-  function [f, g] = modelMinusData(theta)
-    % The step's estimate of the model's moments minus the data's.
-    [W, b] = fit_unpack_theta(theta, pairs, data.n);
+  function [f, difference] = modelMinusData(x)
+    % The step's estimate of the model's moments minus the data's; the
+    % chains S are the fit's, carried from step to step.
+    [Wx, bx] = fit_unpack_theta(x, pairs, data.n, mirror);
     seed = fit_gibbs_seed(opts.Seed, t);
-    S = isingsample(W, b, [], 'Start', S, 'Sweeps', opts.Sweeps, seed{:});
+    S = isingsample(Wx, bx, [], 'Start', S, 'Sweeps', opts.Sweeps, seed{:});
     C = (S.' * S) / size(S, 1);
     f = NaN;
-    g = [C(pairs); mean(S, 1).'] - target;
+    difference = [C(pairs); mean(S, 1).'] - target;
   end
 end
 
