@@ -68,7 +68,7 @@ ok = true;
 if ~ischar(v) || ~isrow(v)
   v = '';
 end
-parts = strsplit(lower(v), '+');
+parts = regexp(lower(v), '\+', 'split');
 if ~isequal(parts, {'auto'})
   cellfun(@fit_methods, parts, 'UniformOutput', false);
 end

@@ -9,7 +9,7 @@ function plan = fit_plan(opts, data)
 if strcmp(opts.Method, 'auto')
   names = autoChoice(data);
 else
-  names = strsplit(opts.Method, '+');
+  names = regexp(opts.Method, '\+', 'split');
 end
 tolGrad = perMethod(opts.TolGrad, 'TolGrad', numel(names));
 maxIter = perMethod(opts.MaxIter, 'MaxIter', numel(names));
@@ -47,7 +47,8 @@ end
 function values = perMethod(value, name, count)
 % The option's value for each of count methods: one for all, or one each.
 if numel(value) <= 1
-  values = repmat({value}, 1, count);
+  values = cell(1, count);
+  values(:) = {value};
 elseif numel(value) == count
   values = num2cell(value);
 else

@@ -2,10 +2,10 @@ function [theta, out, run] = fit_run_method(method, problem, theta, run)
 % One method of a fit from theta: method is its row of fit_plan, whose
 % file runs it.  Every iteration adds to the run's history (run, a plain
 % struct passed along), shows its line and asks whether to stop: OutputFcn
-% may (fit_call_output_fcn), and so do parameters running off where the data have
-% no finite optimum.  The exit word settles converged: true exactly for
-% 'tolGrad'.  The method's optimiser calls onIter at its start (iteration
-% 0) and after every iteration.
+% may (fit_call_output_fcn), and so do parameters running off where the
+% data have no finite optimum.  The exit word settles converged: true
+% exactly for 'tolGrad'.  The method's optimiser calls onIter at its start
+% (iteration 0) and after every iteration.
 opts = problem.options;
 if strcmp(opts.Display, 'iter')
   fprintf('fitising (%s): %d spins\n%9s %10s %10s %15s %12s %12s\n', method.name, problem.data.n, ...
@@ -14,11 +14,13 @@ end
 opt = struct('l1', problem.l1, 'tolGrad', method.tolGrad, 'maxIter', method.maxIter, ...
              'onIter', @onIter);
 stoppedFor = '';
+showsIterations = strcmp(opts.Display, 'iter');
+hasOutputFcn = ~isempty(opts.OutputFcn);
 [theta, out] = feval(method.file, problem, theta, opt);
 run.iterations = run.iterations + out.iterations;
 run.evaluations = run.evaluations + out.evaluations;
 if ~isempty(stoppedFor)
-  [out.exitFlag, out.exitMessage] = stopFor(true, stoppedFor);
+  [out.exitFlag, out.exitMessage] = stopFor(stoppedFor);
 elseif run.concerned && strcmp(out.exitFlag, 'tolGrad')
   out.exitFlag = 'noFiniteOptimum';
   out.exitMessage = [out.exitMessage ', but the data have no finite optimum'];
@@ -30,29 +32,32 @@ out.method = method.name;
   function [stop, why] = onIter(s)
     % The start of a method (iteration 0) is OutputFcn's 'init' for the
     % first; every iteration after it is an entry of the history.
-    stop = false;  why = '';
-    if s.iteration == 0
-      if ~run.outputStarted
-        run.outputStarted = true;
-        stop = fit_call_output_fcn(opts, 'init', s.x, problem.pairs, problem.data.n, values(s));
-        [stoppedFor, why] = stopFor(stop, 'outputFcn');
+    if s.iteration > 0
+      seconds = toc(run.started);
+      run.history = addToHistory(run.history, s, seconds);
+      if showsIterations
+        fprintf('%9d %10d %10.3f %15.8g %12.4g %12.4g\n', s.iteration, s.evaluations, ...
+                seconds, s.f, s.gradient, s.step);
       end
-      return
+      if run.concerned && max(abs(s.x)) > 25
+        % A coupling of 25 makes one outcome e^-50 times rarer than
+        % another: parameters past any useful size where there is no
+        % finite optimum.
+        stoppedFor = 'noFiniteOptimum';
+      end
     end
-    seconds = toc(run.started);
-    run.history = addToHistory(run.history, s, seconds);
-    if strcmp(opts.Display, 'iter')
-      fprintf('%9d %10d %10.3f %15.8g %12.4g %12.4g\n', s.iteration, s.evaluations, ...
-              seconds, s.f, s.gradient, s.step);
+    if hasOutputFcn && (s.iteration > 0 || ~run.outputStarted)
+      states = {'init', 'iter'};
+      if fit_call_output_fcn(opts, states{1 + (s.iteration > 0)}, s.x, problem.pairs, problem.data.n, values(s))
+        stoppedFor = 'outputFcn';
+      end
     end
-    stop = fit_call_output_fcn(opts, 'iter', s.x, problem.pairs, problem.data.n, values(s));
-    [stoppedFor, why] = stopFor(stop, 'outputFcn');
-    if ~stop && run.concerned && max(abs(s.x)) > 25
-      % A coupling of 25 makes one outcome e^-50 times rarer than another:
-      % parameters past any useful size where there is no finite optimum.
-      [stoppedFor, why] = stopFor(true, 'noFiniteOptimum');
-    end
+    run.outputStarted = true;
     stop = ~isempty(stoppedFor);
+    why = '';
+    if stop
+      [~, why] = stopFor(stoppedFor);
+    end
   end
 
   function v = values(s)
@@ -69,14 +74,9 @@ h.step(end + 1, 1) = s.step;
 h.seconds(end + 1, 1) = seconds;
 end
 
-function [flag, why] = stopFor(stop, flag)
+function [flag, why] = stopFor(flag)
 % The exit word and sentence of a stop the fit asks for.
 sentences = struct('outputFcn', 'stopped by OutputFcn', ...
                    'noFiniteOptimum', 'stopped: parameters run off (the data have no finite optimum)');
-why = '';
-if stop
-  why = sentences.(flag);
-else
-  flag = '';
-end
+why = sentences.(flag);
 end
