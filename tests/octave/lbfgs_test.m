@@ -42,6 +42,11 @@
 %!  end_unwind_protect
 %!endfunction
 
+%!function [f, g, curv] = quadratic (x, A, c, curv)
+%!  f = 0.5 * x' * A * x - c' * x;
+%!  g = A * x - c;
+%!endfunction
+
 ## Each row: problem, start, L1 weight and the 0-based range [first, end)
 ## of the variables it applies to, as the library counts them.
 %!test
@@ -74,3 +79,41 @@
 %!   assert (out.evaluations <= 1.5 * evals + 5, "%s: %d evaluations against %d", name, out.evaluations, evals);
 %!   printf ("  %-12s ours %4d evaluations, liblbfgs %4d\n", name, out.evaluations, evals);
 %! endfor
+
+## The seams the fits' methods share: the penalty wrapper adds its terms to
+## the value, the gradient and either form of curvature (and is the
+## objective itself without weights); the exact oracle's descriptor names
+## the plug-in that serves n and its cost, twice for each further spin.
+%!test
+%! here = pwd ();
+%! cd (fullfile (fileparts (which ("fitising")), "private"));
+%! unwind_protect
+%!   A = [2 1; 1 3];  c = [1; -1];  l2 = [0.5; 2];  x = [0.3; -0.7];
+%!   quadratics = {@(x) quadratic(x, A, c, struct ("H", A, "exact", true))
+%!                 @(x) quadratic(x, A, c, struct ("Hv", @(v) A * v))};
+%!   for i = 1:2
+%!     penalised = fit_penalty (quadratics{i}, l2);
+%!     [f, g, curv] = penalised (x);
+%!     assert (f, 0.5 * x' * (A + diag (l2)) * x - c' * x, 1e-15);
+%!     assert (g, (A + diag (l2)) * x - c, 1e-15);
+%!     assert (penalised (x), f);
+%!     if i == 1
+%!       assert ({curv.H, curv.exact}, {A + diag(l2), true});
+%!     else
+%!       assert (curv.Hv ([1; 2]), (A + diag (l2)) * [1; 2], 1e-15);
+%!     endif
+%!   endfor
+%!   assert (func2str (fit_penalty (quadratics{1}, [0; 0])), func2str (quadratics{1}));
+%!   [oracle, about] = fit_exact_oracle (5);
+%!   assert ({about.name, about.split}, {"vorlane", ""});
+%!   [logZ, DW, Db] = oracle (zeros (5), ones (5, 1));
+%!   assert ([logZ, Db'], [5 * log(2 * cosh(1)), tanh(ones(1, 5))], 1e-12);
+%!   if exist ("isingexact", "file") == 3
+%!     [~, about] = fit_exact_oracle (8);
+%!     assert ({about.name, about.spins, about.split}, {"isingexact", [8 40], "Slice"});
+%!   endif
+%!   [~, at35] = fit_exact_oracle (35);  [~, at36] = fit_exact_oracle (36);
+%!   assert (at36.seconds / at35.seconds, 2, 1e-12);
+%! unwind_protect_cleanup
+%!   cd (here);
+%! end_unwind_protect
