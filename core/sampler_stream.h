@@ -83,10 +83,8 @@ inline double unitFromWord(std::uint32_t word) { return static_cast<double>(word
 // p >= 1 gives +1, whatever the draw.
 inline std::int32_t spinFromWord(double p, std::uint32_t word) { return unitFromWord(word) < p ? 1 : -1; }
 
-// The variable that fixes the seed, and the message of a bad value.
+// The variable that fixes the seed.
 constexpr const char* seedVariable = "ISINGMEX_SEED";
-constexpr const char* badSeedMessage =
-    "ISINGMEX_SEED must be a decimal unsigned 64-bit integer (the samplers' seed)";
 
 // Reads the variable's text: decimal digits, blanks around them allowed, at
 // most 2^64 - 1.  False for anything else.

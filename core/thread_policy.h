@@ -19,10 +19,8 @@
 
 namespace ising {
 
-// The variable that caps the thread count, and the message of a bad value.
+// The variable that caps the thread count.
 constexpr const char* threadLimitVariable = "ISINGMEX_THREADS";
-constexpr const char* badThreadLimitMessage =
-    "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)";
 
 // The CPUs this process may run on: its affinity mask on Linux and Windows,
 // std::thread::hardware_concurrency() elsewhere; at least 1.
@@ -31,7 +29,7 @@ int usableCpuCount();
 // The threads a call may use given the variable's text (null when unset)
 // and the usable CPUs: min(cpus, limit).  A set value must be a positive
 // decimal integer, blanks around it allowed; anything else gives 0, which
-// the gateway reports as badThreadLimitMessage.
+// the gateway reports as errors::badThreadLimit.
 int threadLimitFromSetting(const char* setting, int cpus);
 
 // threadLimitFromSetting of the environment and this process's CPUs.

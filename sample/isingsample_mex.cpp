@@ -29,11 +29,6 @@ constexpr std::int32_t defaultSweeps = 100;
 constexpr double largestCount = 2147483647.0;
 constexpr double largestSeed = 9007199254740992.0;  // 2^53: every whole double up to it
 
-const char* const argumentUsage =
-    "Usage: S = isingsample(W,b,nsamples); or S = isingsample(W,b,nsamples,Name,Value,...);";
-const char* const resultUsage = "isingsample has one result: S = isingsample(W,b,nsamples,...);";
-const char* const nsamplesMessage = "nsamples must be a whole number from 0 to 2^31 - 1, or [] with 'Start'";
-
 enum class Method { automatic, exact, gibbs };
 
 struct Options {
@@ -47,14 +42,14 @@ struct Options {
 };
 
 // A real numeric or logical scalar that is a whole number from 0 to
-// `largest`, or the call fails with `message`.
-double wholeNumber(const mxArray* a, double largest, const char* message)
+// `largest`, or the call fails with `error`.
+double wholeNumber(const mxArray* a, double largest, const ListedMessage& error)
 {
     if (!(mxIsNumeric(a) || mxIsLogical(a)) || mxIsComplex(a) || mxIsSparse(a) || elementCount(a) != 1)
-        fail(message);
+        fail(error);
     const double v = mxGetScalar(a);
     if (!(v >= 0 && v <= largest && v == std::floor(v)))
-        fail(message);
+        fail(error);
     return v;
 }
 
@@ -63,7 +58,7 @@ double requestedSamples(const mxArray* a)
 {
     if (isRealDouble(a) && mxIsEmpty(a))
         return -1;
-    return wholeNumber(a, largestCount, nsamplesMessage);
+    return wholeNumber(a, largestCount, errors::nsamplesNotWhole);
 }
 
 Method methodNamed(const mxArray* value)
@@ -74,7 +69,7 @@ Method methodNamed(const mxArray* value)
         return Method::gibbs;
     if (optionNameIs(value, sampleoption::automatic))
         return Method::automatic;
-    fail("Method must be 'exact', 'gibbs' or 'auto'");
+    fail(errors::badMethod);
 }
 
 bool isStartClass(const mxArray* a)
@@ -87,17 +82,17 @@ void readOption(const mxArray* name, const mxArray* value, Options& o)
     if (optionNameIs(name, sampleoption::method)) {
         o.method = methodNamed(value);
     } else if (optionNameIs(name, sampleoption::sweeps)) {
-        const double sweeps = wholeNumber(value, largestCount, "Sweeps must be a whole number from 0 to 2^31 - 1");
+        const double sweeps = wholeNumber(value, largestCount, errors::badSweeps);
         o.sweeps = static_cast<std::int32_t>(sweeps);
     } else if (optionNameIs(name, sampleoption::start)) {
         if (!isStartClass(value))
-            fail("Start must be a real double or int8 matrix");
+            fail(errors::startNotSpinMatrix);
         o.start = value;
     } else if (optionNameIs(name, sampleoption::p1)) {
         o.P1 = value;
-        (void)realDoubleData(value, "Vector P1 must be a real double array");
+        (void)realDoubleData(value, errors::p1NotRealDouble);
     } else if (optionNameIs(name, sampleoption::seed)) {
-        const double seed = wholeNumber(value, largestSeed, "Seed must be a whole number from 0 to 2^53");
+        const double seed = wholeNumber(value, largestSeed, errors::badSeedOption);
         o.seed = static_cast<std::uint64_t>(seed);
         o.seeded = true;
     } else if (optionNameIs(name, sampleoption::resultClass)) {
@@ -106,9 +101,9 @@ void readOption(const mxArray* name, const mxArray* value, Options& o)
         else if (optionNameIs(value, sampleoption::bytes))
             o.asBytes = true;
         else
-            fail("Class must be 'double' or 'int8'");
+            fail(errors::badClass);
     } else {
-        fail("Unknown option: the options are 'Method', 'Sweeps', 'Start', 'P1', 'Seed' and 'Class'");
+        fail(errors::unknownOption);
     }
 }
 
@@ -143,25 +138,25 @@ std::int32_t sampleCount(double requested, const Options& o, std::int32_t n)
 {
     if (!o.start) {
         if (requested < 0)
-            fail(nsamplesMessage);
+            fail(errors::nsamplesNotWhole);
         return static_cast<std::int32_t>(requested);
     }
     if (columnCount(o.start) != static_cast<std::size_t>(n))
-        fail("Start must have n columns, one state of W's n spins per row");
+        fail(errors::startNotMatchingW);
     const std::size_t rows = rowCount(o.start);
     if (rows > static_cast<std::size_t>(largestCount) || (requested >= 0 && static_cast<double>(rows) != requested))
-        fail("Start must have nsamples rows (at most 2^31 - 1)");
+        fail(errors::startNotMatchingNsamples);
     if (!holdsSpinsOnly(startRows(o.start), elementCount(o.start)))
-        fail("Start must hold -1 and +1 only");
+        fail(errors::startNotSpins);
     return static_cast<std::int32_t>(rows);
 }
 
 Method chosenMethod(const Options& o, std::int32_t n)
 {
     if (o.method == Method::exact && o.start)
-        fail("Method 'exact' draws independent states: it takes no 'Start'");
+        fail(errors::exactWithStart);
     if (o.method == Method::exact && n > exactDrawLargestModel)
-        fail("Method 'exact' enumerates all 2^n states: n must be at most 24");
+        fail(errors::exactTooLarge);
     if (o.method == Method::automatic)
         return !o.start && n <= exactDrawLargestModel ? Method::exact : Method::gibbs;
     return o.method;
@@ -174,12 +169,12 @@ void requireResultMemory(std::int32_t nsamples, std::int32_t n, bool asBytes)
     const std::size_t cells = static_cast<std::size_t>(nsamples) * static_cast<std::size_t>(n);
     const std::size_t width = asBytes ? 1 : sizeof(double);
     if (n > 0 && cells / static_cast<std::size_t>(n) != static_cast<std::size_t>(nsamples))
-        fail("Insufficient memory");
+        fail(errors::outOfMemory);
     if (cells > SIZE_MAX / width)
-        fail("Insufficient memory");
+        fail(errors::outOfMemory);
     void* trial = std::malloc(cells * width);
     if (cells > 0 && !trial)
-        fail("Insufficient memory");
+        fail(errors::outOfMemory);
     std::free(trial);
 }
 
@@ -237,9 +232,9 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const int threads = callThreadsOrFail();
 
     if (nrhs < FIRST_OPTION_IN || (nrhs - FIRST_OPTION_IN) % 2 != 0)
-        fail(argumentUsage);
+        fail(errors::isingsampleUsage);
     if (nlhs > MAX_RESULTS)
-        fail(resultUsage);
+        fail(errors::isingsampleResultUsage);
     const double* W = couplingsArgument(prhs[W_IN]);
     const double* b = fieldsArgument(prhs[B_IN]);
     const double requested = requestedSamples(prhs[NSAMPLES_IN]);
@@ -247,7 +242,7 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
     const std::int32_t nsamples = sampleCount(requested, o, n);
     if (o.P1 && elementCount(o.P1) != static_cast<std::size_t>(n))
-        fail("Vector P1 is not the same dimension of W");
+        fail(errors::p1NotMatchingW);
     const Method method = chosenMethod(o, n);
     requireResultMemory(nsamples, n, o.asBytes);
 
@@ -255,14 +250,14 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     CallScratch scratch;
     scratch.memory = std::malloc(scratchBytes(method, n));
     if (!scratch.memory)
-        failReleasing(spins, "Insufficient memory");
+        failReleasing(spins, errors::outOfMemory);
     // States cannot carry a NaN as the moments of the other plug-ins do, and
     // a NaN or infinite entry anywhere, the diagonal included, leaves p(s)
     // undefined: such a model is refused rather than drawn from.  Checked
     // once the call's memory is had, in the order of quessit and brimmow.
     if (!modelIsFinite({n, W, b})) {
         scratch.release();
-        failReleasing(spins, "A NaN or infinite entry of W or b describes no distribution to draw states from");
+        failReleasing(spins, errors::notFinite);
     }
     const StateRows out = createStates(&plhs[S_OUT], nsamples, n, o.asBytes);
     CallControl control(&hostInterruptPending);
@@ -280,8 +275,7 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     if (outcome == ExactDrawOutcome::noTable) {
         // Found only once the table is made, so the states already exist.
         destroyResult(&plhs[S_OUT]);
-        failReleasing(spins, "The scores of this model overflow the double range: its table holds no probabilities "
-                             "to draw from; 'Method', 'gibbs' draws its states");
+        failReleasing(spins, errors::tableOverflow);
     }
     spins.release();
 }
