@@ -28,7 +28,7 @@ namespace ising {
 
 // isingsample's calls with a 'Seed' of their own are a module of their own,
 // so that their streams meet none of the plug-in's other calls.
-enum class SamplerModule : std::uint32_t { quessit = 1, brimmow = 2, isingsample = 3, isingsampleSeeded = 4 };
+enum class SamplerModule : std::uint32_t { quessit = 1, brimmow = 2, isingsample = 3, isingsampleWithSeedOption = 4 };
 
 // The streams of one call.
 struct CallStreams {

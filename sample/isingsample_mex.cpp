@@ -10,6 +10,7 @@
 #include "mex_gateway.h"
 #include "model_checks.h"
 #include "sample_options.h"
+#include "scratch_carver.h"
 
 #include <cmath>
 #include <cstddef>
@@ -31,6 +32,7 @@ constexpr double largestSeed = 9007199254740992.0;  // 2^53: every whole double 
 
 enum class Method { automatic, exact, gibbs };
 
+// The options as read, before the shapes are checked against them.
 struct Options {
     Method method = Method::automatic;
     std::int32_t sweeps = defaultSweeps;
@@ -162,75 +164,24 @@ Method chosenMethod(const Options& o, std::int32_t n)
     return o.method;
 }
 
-// The result must be had before the work starts: a request the system
-// refuses now ends the call with our message, not the host's.
-void requireResultMemory(std::int32_t nsamples, std::int32_t n, bool asBytes)
-{
-    const std::size_t cells = static_cast<std::size_t>(nsamples) * static_cast<std::size_t>(n);
-    const std::size_t width = asBytes ? 1 : sizeof(double);
-    if (n > 0 && cells / static_cast<std::size_t>(n) != static_cast<std::size_t>(nsamples))
-        fail(errors::outOfMemory);
-    if (cells > SIZE_MAX / width)
-        fail(errors::outOfMemory);
-    void* trial = std::malloc(cells * width);
-    if (cells > 0 && !trial)
-        fail(errors::outOfMemory);
-    std::free(trial);
-}
-
-StateRows createStates(mxArray** slot, std::int32_t nsamples, std::int32_t n, bool asBytes)
-{
-    const std::size_t rows = static_cast<std::size_t>(nsamples);
-    if (!asBytes)
-        return {rows, createResult(slot, rows, static_cast<std::size_t>(n)), nullptr};
-    *slot = mxCreateNumericMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(n), mxINT8_CLASS, mxREAL);
-    return {rows, nullptr, static_cast<std::int8_t*>(mxGetData(*slot))};
-}
-
-// The call's own memory beyond the spin buffer, from malloc, released by
-// hand before an interrupted call ends (a host may end it by a jump).
-struct CallScratch {
-    void* memory = nullptr;
-    ~CallScratch() { release(); }
-    void release()
-    {
-        std::free(memory);
-        memory = nullptr;
-    }
+// What the arguments ask for, once every slot passed its checks: nothing
+// after this reads an argument.
+struct SampleRequest {
+    IsingModel model;
+    std::int32_t nsamples;
+    Method method;
+    std::int32_t sweeps;
+    bool fromStart;
+    StartRows start;   // the rows of 'Start' when fromStart
+    const double* P1;  // null: every spin starts +1 with probability 1/2
+    bool seeded;
+    std::uint64_t seed;
+    bool asBytes;  // 'Class', 'int8'
 };
 
-std::size_t scratchBytes(Method method, std::int32_t n)
+// Reads and checks every slot, in the order of the Messages table.
+SampleRequest requestOrFail(int nlhs, int nrhs, const mxArray* prhs[])
 {
-    const std::size_t order = static_cast<std::size_t>(n);
-    if (method == Method::exact)
-        return exactDrawScratchBytes(n);
-    return (order * order + order + 1) * sizeof(double);  // the couplings, then P1
-}
-
-bool drawGibbs(const double* W, const double* b, std::int32_t n, std::int32_t nsamples, const Options& o,
-               const SamplerRun& run, std::int32_t* spins, double* scratch, const StateRows& out)
-{
-    const std::size_t order = static_cast<std::size_t>(n);
-    double* A = scratch;
-    double* halves = scratch + order * order;
-    symmetricCouplings(W, n, A);
-    for (std::size_t j = 0; j < order; ++j)
-        halves[j] = 0.5;
-    const double* P1 = o.P1 ? mxGetPr(o.P1) : halves;
-    if (!o.start)
-        return gibbsStates({n, A, b}, P1, nullptr, nsamples, o.sweeps, run, spins, out);
-    const StartRows start = startRows(o.start);
-    return gibbsStates({n, A, b}, P1, &start, nsamples, o.sweeps, run, spins, out);
-}
-
-}  // namespace
-
-extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
-{
-    static SamplerSession session;
-    announceAndSeed(session, SamplerModule::isingsample);
-    const int threads = callThreadsOrFail();
-
     if (nrhs < FIRST_OPTION_IN || (nrhs - FIRST_OPTION_IN) % 2 != 0)
         fail(errors::isingsampleUsage);
     if (nlhs > MAX_RESULTS)
@@ -244,32 +195,123 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     if (o.P1 && elementCount(o.P1) != static_cast<std::size_t>(n))
         fail(errors::p1NotMatchingW);
     const Method method = chosenMethod(o, n);
-    requireResultMemory(nsamples, n, o.asBytes);
+    const StartRows start = o.start ? startRows(o.start) : StartRows{0, nullptr, nullptr};
+    return {{n, W, b}, nsamples, method, o.sweeps, o.start != nullptr, start, o.P1 ? mxGetPr(o.P1) : nullptr,
+            o.seeded, o.seed, o.asBytes};
+}
 
-    SpinBuffer spins(n);
-    CallScratch scratch;
-    scratch.memory = std::malloc(scratchBytes(method, n));
-    if (!scratch.memory)
+// The result must be had before the work starts: a request the system
+// refuses now ends the call with our message, not the host's.
+void requireResultMemory(const SampleRequest& r)
+{
+    const std::int32_t n = r.model.n;
+    const std::size_t cells = static_cast<std::size_t>(r.nsamples) * static_cast<std::size_t>(n);
+    const std::size_t width = r.asBytes ? 1 : sizeof(double);
+    if (n > 0 && cells / static_cast<std::size_t>(n) != static_cast<std::size_t>(r.nsamples))
+        fail(errors::outOfMemory);
+    if (cells > SIZE_MAX / width)
+        fail(errors::outOfMemory);
+    void* trial = std::malloc(cells * width);
+    if (cells > 0 && !trial)
+        fail(errors::outOfMemory);
+    std::free(trial);
+}
+
+StateRows createStates(mxArray** slot, const SampleRequest& r)
+{
+    const std::size_t rows = static_cast<std::size_t>(r.nsamples);
+    const std::size_t n = static_cast<std::size_t>(r.model.n);
+    if (!r.asBytes)
+        return {rows, createResult(slot, rows, n), nullptr};
+    *slot = mxCreateNumericMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(n), mxINT8_CLASS, mxREAL);
+    return {rows, nullptr, static_cast<std::int8_t*>(mxGetData(*slot))};
+}
+
+// The Gibbs chains' scratch: the symmetric couplings they run on, and the
+// proposal of 1/2 for every spin that stands in when no 'P1' is given.
+struct GibbsScratch {
+    double* couplings;       // n x n
+    double* evenProposal;    // n
+};
+
+// The call's scratch beside the spin buffer, one area for either method.
+struct SampleScratch {
+    ExactDrawScratch exact;
+    GibbsScratch gibbs;
+};
+
+SampleScratch layOutScratch(ScratchCarver& carve, Method method, std::int32_t n)
+{
+    SampleScratch s{};
+    const std::ptrdiff_t order = n;
+    if (method == Method::exact) {
+        void* packed = carve.take<char>(static_cast<std::ptrdiff_t>(exactDrawScratchBytes(n)));
+        if (packed)
+            s.exact = exactDrawScratchIn(packed, n);
+    } else {
+        s.gibbs.couplings = carve.take<double>(order * order);
+        s.gibbs.evenProposal = carve.take<double>(order);
+    }
+    return s;
+}
+
+// The seeded call's own streams, or the session's next.
+CallStreams callStreams(const SampleRequest& r, SamplerSession& session)
+{
+    if (r.seeded)
+        return {r.seed, SamplerModule::isingsampleWithSeedOption, 0};
+    return nextCallStreams(session, SamplerModule::isingsample);
+}
+
+bool drawGibbs(const SampleRequest& r, const SamplerRun& run, std::int32_t* spins, const GibbsScratch& scratch,
+               const StateRows& out)
+{
+    symmetricCouplings(r.model.W, r.model.n, scratch.couplings);
+    for (std::int32_t j = 0; j < r.model.n; ++j)
+        scratch.evenProposal[j] = 0.5;
+    const double* P1 = r.P1 ? r.P1 : scratch.evenProposal;
+    const IsingModel chains{r.model.n, scratch.couplings, r.model.b};
+    return gibbsStates(chains, P1, r.fromStart ? &r.start : nullptr, r.nsamples, r.sweeps, run, spins, out);
+}
+
+ExactDrawOutcome draw(const SampleRequest& r, const SamplerRun& run, std::int32_t* spins,
+                      const SampleScratch& scratch, const StateRows& out)
+{
+    if (r.method == Method::exact)
+        return exactDraws(r.model, r.nsamples, run, spins, scratch.exact, out);
+    return drawGibbs(r, run, spins, scratch.gibbs, out) ? ExactDrawOutcome::done : ExactDrawOutcome::stopped;
+}
+
+}  // namespace
+
+extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    static SamplerSession session;
+    announceAndSeed(session, SamplerModule::isingsample);
+    const int threads = callThreadsOrFail();
+    const SampleRequest request = requestOrFail(nlhs, nrhs, prhs);
+    requireResultMemory(request);
+
+    SpinBuffer spins(request.model.n);
+    const auto layOut = [&](ScratchCarver& carve) { return layOutScratch(carve, request.method, request.model.n); };
+    ScratchArea area;
+    if (!area.allocate(layoutBytes(layOut) + scratchAlignment))
         failReleasing(spins, errors::outOfMemory);
     // States cannot carry a NaN as the moments of the other plug-ins do, and
     // a NaN or infinite entry anywhere, the diagonal included, leaves p(s)
     // undefined: such a model is refused rather than drawn from.  Checked
     // once the call's memory is had, in the order of quessit and brimmow.
-    if (!modelIsFinite({n, W, b})) {
-        scratch.release();
+    if (!modelIsFinite(request.model)) {
+        area.release();
         failReleasing(spins, errors::notFinite);
     }
-    const StateRows out = createStates(&plhs[S_OUT], nsamples, n, o.asBytes);
+    ScratchCarver carve(area.get());
+    const SampleScratch scratch = layOut(carve);
+    const StateRows out = createStates(&plhs[S_OUT], request);
     CallControl control(&hostInterruptPending);
-    const CallStreams streams = o.seeded ? CallStreams{o.seed, SamplerModule::isingsampleSeeded, 0}
-                                         : nextCallStreams(session, SamplerModule::isingsample);
-    const SamplerRun run{streams, {threads, &control}};
-    ExactDrawOutcome outcome = ExactDrawOutcome::done;
-    if (method == Method::exact)
-        outcome = exactDraws({n, W, b}, nsamples, run, spins.get(), exactDrawScratchIn(scratch.memory, n), out);
-    else if (!drawGibbs(W, b, n, nsamples, o, run, spins.get(), static_cast<double*>(scratch.memory), out))
-        outcome = ExactDrawOutcome::stopped;
-    scratch.release();
+    const SamplerRun run{callStreams(request, session), {threads, &control}};
+    const ExactDrawOutcome outcome = draw(request, run, spins.get(), scratch, out);
+    area.release();
     if (outcome == ExactDrawOutcome::stopped)
         endInterruptedReleasing(spins, plhs, MAX_RESULTS);
     if (outcome == ExactDrawOutcome::noTable) {
