@@ -14,6 +14,7 @@
 #define ISING_CORE_THREAD_POLICY_H
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -34,6 +35,11 @@ int threadLimitFromSetting(const char* setting, int cpus);
 
 // threadLimitFromSetting of the environment and this process's CPUs.
 int callThreadLimit();
+
+// How long a waiting thread sleeps before it looks at a call's stop flag
+// again (and the calling thread asks the host): short enough that an
+// interrupt feels immediate, long enough to cost nothing.
+constexpr std::chrono::milliseconds stopPollInterval{2};
 
 // The stop flag of one call.  Workers read it between chunks of work; the
 // calling thread also asks the host through `hostInterrupted`, so that a

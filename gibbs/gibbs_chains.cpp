@@ -47,9 +47,9 @@ bool driveChainsOn(SimdTarget target, const GibbsChains& chains, const SamplerRu
     const int team = gibbsTeamSize(chains.model, chains.nsamples, chains.nsweeps, run);
     const GibbsKernel* kernel = set ? gibbsKernelFor(*set, chains.nsamples, team) : nullptr;
     if (kernel) {
-        const GroupedOutcome outcome = driveChainsGrouped(*kernel, chains, run, sink);
-        if (outcome != GroupedOutcome::noScratch)
-            return outcome == GroupedOutcome::done;
+        const CallOutcome outcome = driveChainsGrouped(*kernel, chains, run, sink);
+        if (outcome != CallOutcome::noScratch)
+            return outcome == CallOutcome::done;
     }
     return driveChainsPlain(chains, run.streams, spins, sink, run.call.control);
 }

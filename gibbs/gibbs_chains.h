@@ -67,13 +67,11 @@ public:
 bool driveChainsPlain(const GibbsChains& chains, const CallStreams& streams, std::int32_t* spins, ChainSink& sink,
                       CallControl* control);
 
-enum class GroupedOutcome { done, stopped, noScratch };
-
 // The chains in groups of kernel.lanes on up to run.call.threads workers
 // (chainGroupsOf).  Returns noScratch, having run nothing, when its scratch
 // (O(n lanes) a worker) cannot be had; the caller then runs the plain
 // chains.
-GroupedOutcome driveChainsGrouped(const GibbsKernel& kernel, const GibbsChains& chains, const SamplerRun& run,
+CallOutcome driveChainsGrouped(const GibbsKernel& kernel, const GibbsChains& chains, const SamplerRun& run,
                                   ChainSink& sink);
 
 // The grouped chains on the kernels for `target` when this build has them

@@ -98,7 +98,7 @@ ChainGroups chainGroupsOf(const GibbsKernel& kernel, const IsingModel& model, st
     return {groups, groups < threads ? (groups > 1 ? groups : 1) : threads};
 }
 
-GroupedOutcome driveChainsGrouped(const GibbsKernel& kernel, const GibbsChains& chains, const SamplerRun& run,
+CallOutcome driveChainsGrouped(const GibbsKernel& kernel, const GibbsChains& chains, const SamplerRun& run,
                                   ChainSink& sink)
 {
     const std::ptrdiff_t n = chains.model.n, lanes = kernel.lanes, sinkWords = sink.workerWords(n);
@@ -107,7 +107,7 @@ GroupedOutcome driveChainsGrouped(const GibbsKernel& kernel, const GibbsChains& 
                                    [n, lanes, sinkWords](ScratchCarver& carve) {
                                        return layOutGroupScratch(carve, n, lanes, sinkWords);
                                    });
-    const ControlOr control(run.call);
+    const CallerOrOwnControl control(run.call);
     WorkCursor nextGroup(static_cast<std::uint64_t>(plan.count));
     const int ran = runTeam(plan.workers, control, [&](int workers) { return scratch.allocate(workers); },
                             [&](int worker, int) {
@@ -122,8 +122,8 @@ GroupedOutcome driveChainsGrouped(const GibbsKernel& kernel, const GibbsChains& 
         }
     });
     if (ran == 0)
-        return GroupedOutcome::noScratch;
-    return control.get().stopped() ? GroupedOutcome::stopped : GroupedOutcome::done;
+        return CallOutcome::noScratch;
+    return control.get().stopped() ? CallOutcome::stopped : CallOutcome::done;
 }
 
 }  // namespace ising

@@ -128,13 +128,13 @@ bool gibbsSamplePlain(const IsingModel& model, const double* P1, std::int32_t ns
     return finishMoments(driveChainsPlain(chains, streams, spins, sink, control), sink, nsamples);
 }
 
-GroupedOutcome gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, const double* P1,
+CallOutcome gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, const double* P1,
                                   std::int32_t nsamples, std::int32_t nsweeps, const SamplerRun& run,
                                   const MomentSums& moments)
 {
     MomentSink sink(moments);
-    const GroupedOutcome outcome = driveChainsGrouped(kernel, {model, P1, nullptr, nsamples, nsweeps}, run, sink);
-    finishMoments(outcome == GroupedOutcome::done, sink, nsamples);
+    const CallOutcome outcome = driveChainsGrouped(kernel, {model, P1, nullptr, nsamples, nsweeps}, run, sink);
+    finishMoments(outcome == CallOutcome::done, sink, nsamples);
     return outcome;
 }
 

@@ -49,7 +49,7 @@ bool gibbsSamplePlain(const IsingModel& model, const double* P1, std::int32_t ns
 // run.call.threads workers: the same draws, the same bits.  Returns
 // noScratch, having drawn nothing, when its scratch (O(n lanes) a worker)
 // cannot be had; the caller then runs the plain sampler.
-GroupedOutcome gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, const double* P1,
+CallOutcome gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, const double* P1,
                                   std::int32_t nsamples, std::int32_t nsweeps, const SamplerRun& run,
                                   const MomentSums& moments);
 

@@ -348,14 +348,14 @@ private:
 
 }  // namespace
 
-BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const IsingModel& model, const double* P1,
+CallOutcome importanceSampleBatched(const ImportanceKernel& kernel, const IsingModel& model, const double* P1,
                                        std::int32_t nsamples, const SamplerRun& run, const MomentSums& moments,
                                        double* effectiveSamples)
 {
     const std::size_t n = static_cast<std::size_t>(model.n);
     const double work = static_cast<double>(nsamples) * model.n * model.n;
     int threads = callWorkers(run, work, importanceWorkPerThread);
-    const std::size_t samples = run.splitEveryCall ? 2 * batch : chunkSamples(n, nsamples, threads);
+    const std::size_t samples = run.call.splitEveryCall ? 2 * batch : chunkSamples(n, nsamples, threads);
     // Every worker must also get enough of each chunk to outweigh the
     // chunk's barrier.
     threads = std::min(threads, callWorkers(run, static_cast<double>(samples) * model.n * model.n,
@@ -365,7 +365,7 @@ BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const Isi
         [n, samples, alone](ScratchCarver& carve) { return layOutCall(carve, n, samples, alone); },
         [n](ScratchCarver& carve) { return layOutLanes(carve, n); });
     CallScratch s{};
-    const ControlOr control(run.call);
+    const CallerOrOwnControl control(run.call);
     BatchedCall call(kernel, model, P1, nsamples, run.streams, moments, s);
     const auto prepare = [&](int workers) {
         if (!scratch.allocate(workers))
@@ -387,13 +387,13 @@ BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const Isi
             control.get().requestStop();
     });
     if (ran == 0)
-        return BatchedOutcome::noScratch;
+        return CallOutcome::noScratch;
     if (control.get().stopped())
-        return BatchedOutcome::stopped;
+        return CallOutcome::stopped;
     call.finish();
     if (effectiveSamples)
         *effectiveSamples = call.effectiveSamples();
-    return BatchedOutcome::done;
+    return CallOutcome::done;
 }
 
 }  // namespace ising

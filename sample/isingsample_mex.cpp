@@ -274,12 +274,12 @@ bool drawGibbs(const SampleRequest& r, const SamplerRun& run, std::int32_t* spin
     return gibbsStates(chains, P1, r.fromStart ? &r.start : nullptr, r.nsamples, r.sweeps, run, spins, out);
 }
 
-ExactDrawOutcome draw(const SampleRequest& r, const SamplerRun& run, std::int32_t* spins,
+CallOutcome draw(const SampleRequest& r, const SamplerRun& run, std::int32_t* spins,
                       const SampleScratch& scratch, const StateRows& out)
 {
     if (r.method == Method::exact)
         return exactDraws(r.model, r.nsamples, run, spins, scratch.exact, out);
-    return drawGibbs(r, run, spins, scratch.gibbs, out) ? ExactDrawOutcome::done : ExactDrawOutcome::stopped;
+    return drawGibbs(r, run, spins, scratch.gibbs, out) ? CallOutcome::done : CallOutcome::stopped;
 }
 
 }  // namespace
@@ -310,11 +310,11 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const StateRows out = createStates(&plhs[S_OUT], request);
     CallControl control(&hostInterruptPending);
     const SamplerRun run{callStreams(request, session), {threads, &control}};
-    const ExactDrawOutcome outcome = draw(request, run, spins.get(), scratch, out);
+    const CallOutcome outcome = draw(request, run, spins.get(), scratch, out);
     area.release();
-    if (outcome == ExactDrawOutcome::stopped)
+    if (outcome == CallOutcome::stopped)
         endInterruptedReleasing(spins, plhs, MAX_RESULTS);
-    if (outcome == ExactDrawOutcome::noTable) {
+    if (outcome == CallOutcome::noTable) {
         // Found only once the table is made, so the states already exist.
         destroyResult(&plhs[S_OUT]);
         failReleasing(spins, errors::tableOverflow);

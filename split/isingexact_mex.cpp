@@ -145,7 +145,7 @@ void refuseOrWarn(const IsingModel& model, const SplitGroups& groups, bool momen
 }
 
 // The call's computation; DW and Db sized for the moments when asked.
-SplitStatus compute(const IsingModel& model, const SplitOptions& options, bool moments, SplitResult& result,
+CallOutcome compute(const IsingModel& model, const SplitOptions& options, bool moments, SplitResult& result,
                     std::vector<double>& DW, std::vector<double>& Db)
 {
     const std::size_t order = static_cast<std::size_t>(model.n);
@@ -155,7 +155,7 @@ SplitStatus compute(const IsingModel& model, const SplitOptions& options, bool m
             Db.assign(order, 0.0);
         }
     } catch (const std::bad_alloc&) {
-        return SplitStatus::outOfMemory;
+        return CallOutcome::noScratch;
     }
     result.DW = moments ? DW.data() : nullptr;
     result.Db = moments ? Db.data() : nullptr;
@@ -194,11 +194,11 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
 
     SplitResult result{};
     std::vector<double> DW, Db;
-    const SplitStatus status = compute(model, options, request.moments, result, DW, Db);
-    if (status != SplitStatus::ok) {
+    const CallOutcome status = compute(model, options, request.moments, result, DW, Db);
+    if (status != CallOutcome::done) {
         std::vector<double>().swap(DW);
         std::vector<double>().swap(Db);
-        if (status == SplitStatus::stopped)
+        if (status == CallOutcome::stopped)
             endInterruptedCall();
         fail(errors::outOfMemory);
     }

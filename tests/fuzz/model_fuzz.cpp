@@ -332,7 +332,7 @@ void checkSamplerPaths(const ModelCase& c)
         if (!ising::cpuRunsSimdTarget(target))
             continue;
         for (int threads : {1, 3}) {
-            const ising::SamplerRun r{streams, {threads, nullptr}, true};
+            const ising::SamplerRun r{streams, {threads, nullptr, true}};
             const std::vector<double> fast = run([&](const ising::MomentSums& sums, double* ess) {
                 return quessit ? ising::importanceSampleOn(target, model, c.P1.data(), c.nsamples, r, spins.data(),
                                                            sums, ess)

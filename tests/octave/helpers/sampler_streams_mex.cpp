@@ -124,7 +124,7 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const std::int32_t n = static_cast<std::int32_t>(mxGetM(prhs[5]));
     std::vector<std::int32_t> spins(static_cast<std::size_t>(n) + 1);
     const MomentSums moments = createMomentResults(&plhs[0], &plhs[1], n);
-    const SamplerRun run{streams, {threads, nullptr}, true};
+    const SamplerRun run{streams, {threads, nullptr, true}};
     if (gibbs)
         gibbsSampleOn(target, {n, W, b}, P1, nsamples, countFromDouble(mxGetScalar(prhs[9])), run, spins.data(),
                       moments);
