@@ -2,7 +2,7 @@
 // call runs the products one after the other, step by step, with a
 // barrier between steps; the results are the products' sums, taken back
 // to the model's own spins.
-#include "split_internal.h"
+#include "split_products.h"
 
 #include "team_barrier.h"
 
