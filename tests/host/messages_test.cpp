@@ -146,6 +146,18 @@ std::vector<std::string> stringLiterals(const std::string& src)
     return found;
 }
 
+// True when `name` occurs in `text` as a whole identifier (not the start
+// of a longer one).
+bool namesWhole(const std::string& text, const std::string& name)
+{
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        if (end == text.size() || !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+            return true;
+    }
+    return false;
+}
+
 TEST(MessageList, NoGatewayWritesATextAndEveryEntryHasACheck)
 {
     // The only literals a gateway holds: the seeding line (console output,
@@ -163,10 +175,9 @@ TEST(MessageList, NoGatewayWritesATextAndEveryEntryHasACheck)
         sources += source;
     }
     for (const ising::ListedMessage& m : ising::errorMessages)
-        EXPECT_NE(sources.find(std::string("errors::") + m.entry), std::string::npos)
-            << "no check names errors::" << m.entry;
+        EXPECT_TRUE(namesWhole(sources, std::string("errors::") + m.entry)) << "no check names errors::" << m.entry;
     for (const ising::ListedMessage& m : ising::warningMessages)
-        EXPECT_NE(sources.find(std::string("warnings::") + m.entry), std::string::npos)
+        EXPECT_TRUE(namesWhole(sources, std::string("warnings::") + m.entry))
             << "no check names warnings::" << m.entry;
 }
 
