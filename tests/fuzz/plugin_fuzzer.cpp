@@ -288,60 +288,60 @@ extern "C" volatile sig_atomic_t octave_signal_caught;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     modules().push_back({"vorlane", Kind::exact, 10,
-                         {ising::errors::vorlaneUsage.text, ising::errors::vorlaneResultUsage.text, "Matrix W must be a real double array",
-                          "Vector b must be a real double array", "Matrix W is not square",
-                          "Vector b is not the same dimension of W",
-                          "Too many spins for the table: n must be at most 30", "Insufficient memory",
+                         {ising::errors::vorlaneUsage.text, ising::errors::vorlaneResultUsage.text, ising::errors::wNotRealDouble.text,
+                          ising::errors::bNotRealDouble.text, ising::errors::notSquare.text,
+                          ising::errors::bNotMatchingW.text,
+                          ising::errors::tableTooLarge.text, ising::errors::outOfMemory.text,
                           // the thread policy every plug-in may follow
-                          "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)",
-                          "Interrupted"},
+                          ising::errors::badThreadLimit.text,
+                          ising::errors::interrupted.text},
                          std::make_unique<Plugin>("vorlane")});
     const std::set<std::string> common = {
-        "Two output argument expected", "Matrix W must be a real double array",
-        "Vector b must be a real double array", "nsamples must be a real number",
-        "Vector P1 must be a real double array", "Matrix W is not square",
-        "Vector b is not the same dimension of W", "Insufficient memory",
-        "Vector P1 is not the same dimension of W",
-        "ISINGMEX_SEED must be a decimal unsigned 64-bit integer (the samplers' seed)",
-        "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)", "Interrupted"};
+        ising::errors::samplerResultUsage.text, ising::errors::wNotRealDouble.text,
+        ising::errors::bNotRealDouble.text, ising::errors::nsamplesNotReal.text,
+        ising::errors::p1NotRealDouble.text, ising::errors::notSquare.text,
+        ising::errors::bNotMatchingW.text, ising::errors::outOfMemory.text,
+        ising::errors::p1NotMatchingW.text,
+        ising::errors::badSeed.text,
+        ising::errors::badThreadLimit.text, ising::errors::interrupted.text};
     std::set<std::string> q = common;
-    q.insert("Four input arguments expected");
+    q.insert(ising::errors::quessitUsage.text);
     std::set<std::string> g = common;
-    g.insert({"Five input arguments expected", "nsweeps must be a real number"});
+    g.insert({ising::errors::brimmowUsage.text, ising::errors::nsweepsNotReal.text});
     modules().push_back({"quessit", Kind::sampler, 5, q, std::make_unique<Plugin>("quessit")});
     modules().back().warnsOfFewSamples = true;
     modules().push_back({"brimmow", Kind::sampler, 5, g, std::make_unique<Plugin>("brimmow")});
     modules().back().symmetricDW = true;
     modules().push_back({"isingexact", Kind::exact, 10,
                          {ising::errors::isingexactUsage.text, ising::errors::isingexactResultUsage.text,
-                          "Matrix W must be a real double array", "Vector b must be a real double array",
-                          "The third argument must be the option name 'Slice'",
-                          "Slice must be [k m]: whole numbers with 1 <= k <= m",
-                          "A slice has one result: part = isingexact(W,b,'Slice',[k m]);", "Matrix W is not square",
-                          "Vector b is not the same dimension of W", "Insufficient memory",
-                          "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)",
-                          "Interrupted"},
+                          ising::errors::wNotRealDouble.text, ising::errors::bNotRealDouble.text,
+                          ising::errors::notSliceOption.text,
+                          ising::errors::badSlice.text,
+                          ising::errors::sliceResultUsage.text, ising::errors::notSquare.text,
+                          ising::errors::bNotMatchingW.text, ising::errors::outOfMemory.text,
+                          ising::errors::badThreadLimit.text,
+                          ising::errors::interrupted.text},
                          std::make_unique<Plugin>("isingexact")});
     modules().back().slices = true;
     modules().back().figuredErrors = {&ising::errors::outOfRange, &ising::errors::tooLarge};
     modules().push_back({"isingsample", Kind::states, 5,
-                         {"Usage: S = isingsample(W,b,nsamples); or S = isingsample(W,b,nsamples,Name,Value,...);",
-                          "isingsample has one result: S = isingsample(W,b,nsamples,...);",
-                          "Matrix W must be a real double array", "Vector b must be a real double array",
-                          "nsamples must be a whole number from 0 to 2^31 - 1, or [] with 'Start'",
-                          "Unknown option: the options are 'Method', 'Sweeps', 'Start', 'P1', 'Seed' and 'Class'",
-                          "Method must be 'exact', 'gibbs' or 'auto'", "Sweeps must be a whole number from 0 to 2^31 - 1",
-                          "Start must be a real double or int8 matrix", "Vector P1 must be a real double array",
-                          "Seed must be a whole number from 0 to 2^53", "Class must be 'double' or 'int8'",
-                          "Matrix W is not square", "Vector b is not the same dimension of W",
-                          "Start must have n columns, one state of W's n spins per row",
-                          "Start must have nsamples rows (at most 2^31 - 1)", "Start must hold -1 and +1 only",
-                          "Vector P1 is not the same dimension of W",
-                          "A NaN or infinite entry of W or b describes no distribution to draw states from",
-                          "Method 'exact' draws independent states: it takes no 'Start'", "Insufficient memory",
-                          "ISINGMEX_SEED must be a decimal unsigned 64-bit integer (the samplers' seed)",
-                          "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)",
-                          "Interrupted"},
+                         {ising::errors::isingsampleUsage.text,
+                          ising::errors::isingsampleResultUsage.text,
+                          ising::errors::wNotRealDouble.text, ising::errors::bNotRealDouble.text,
+                          ising::errors::nsamplesNotWhole.text,
+                          ising::errors::unknownOption.text,
+                          ising::errors::badMethod.text, ising::errors::badSweeps.text,
+                          ising::errors::startNotSpinMatrix.text, ising::errors::p1NotRealDouble.text,
+                          ising::errors::badSeedOption.text, ising::errors::badClass.text,
+                          ising::errors::notSquare.text, ising::errors::bNotMatchingW.text,
+                          ising::errors::startNotMatchingW.text,
+                          ising::errors::startNotMatchingNsamples.text, ising::errors::startNotSpins.text,
+                          ising::errors::p1NotMatchingW.text,
+                          ising::errors::notFinite.text,
+                          ising::errors::exactWithStart.text, ising::errors::outOfMemory.text,
+                          ising::errors::badSeed.text,
+                          ising::errors::badThreadLimit.text,
+                          ising::errors::interrupted.text},
                          std::make_unique<Plugin>("isingsample")});
     return 0;
 }
