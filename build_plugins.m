@@ -32,7 +32,6 @@ function outdir = build_plugins(outdir)
 root = fileparts(mfilename('fullpath'));
 
 plugins = findPlugins(root);
-contents = fullfile(root, 'core', 'Contents.m');
 exportMap = fullfile(root, 'core', 'mex_exports.map');
 
 if nargin < 1 || isempty(outdir)
@@ -71,7 +70,7 @@ end
 for folder = mFolders(root)
   copyMFolder(folder{1}, outdir);
 end
-copyHelp(contents, outdir);
+writeContents(root, {plugins.folder}, mFolders(root), outdir);
 
 fprintf('isingmex: built %s into %s\n', strjoin({plugins.name}, ', '), outdir);
 fprintf('Use them with: addpath(''%s'')\n', outdir);
@@ -237,6 +236,35 @@ end
 for mfile = helpers
   copyHelp(fullfile(folder, 'private', mfile.name), private);
 end
+end
+
+function writeContents(root, pluginFolders, mFolders, outdir)
+% Contents.m from core/Contents.m.in and the H1 line of every .m file of
+% the folders, as cmake/contents.cmake makes it for the other builds.
+text = fileread(fullfile(root, 'core', 'Contents.m.in'));
+text = strrep(text, '@PLUGINS@', contentsLines(unique(pluginFolders)));
+text = strrep(text, '@FRONT_ENDS@', contentsLines(mFolders));
+file = fopen(fullfile(outdir, 'Contents.m'), 'w');
+if file < 0
+  error('isingmex:build', 'build_plugins: cannot write %s', fullfile(outdir, 'Contents.m'));
+end
+fwrite(file, text);
+fclose(file);
+end
+
+function lines = contentsLines(folders)
+% "%   NAME - H1" for every .m file of the folders, in the order of their
+% names.
+lines = {};
+for folder = sort(folders)
+  listing = dir(fullfile(folder{1}, '*.m'));
+  for name = sort({listing.name})
+    h1 = regexp(fileread(fullfile(folder{1}, name{1})), '(?m)^%[^\r\n]*', 'match', 'once');
+    h1 = regexprep(h1, '^%[A-Za-z0-9_]+ +', '');
+    lines{end + 1} = sprintf('%%   %s - %s', regexprep(name{1}, '\.m$', ''), h1); %#ok<AGROW>
+  end
+end
+lines = strjoin(lines, sprintf('\n'));
 end
 
 function folder = absoluteFolder(folder)

@@ -75,7 +75,7 @@ double splitCall(const Model& m, bool moments, int threads, std::int64_t* rescue
     o.groups = defaultSplitGroups(m.n);
     o.call.threads = threads;
     SplitResult r{{0, 0, 0}, moments ? DW.data() : nullptr, moments ? Db.data() : nullptr, 0};
-    if (splitPartition(m.view(), o, r) != SplitStatus::ok) {
+    if (splitPartition(m.view(), o, r) != CallOutcome::done) {
         std::fprintf(stderr, "split_bench: the call failed (memory)\n");
         std::exit(1);
     }

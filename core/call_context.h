@@ -10,16 +10,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
 namespace ising {
-
-// How long a waiting thread sleeps before it looks at a call's stop flag
-// again (and the calling thread asks the host): short enough that an
-// interrupt feels immediate, long enough to cost nothing.
-constexpr std::chrono::milliseconds stopPollInterval{2};
 
 // How a caller lets one call run: on up to `threads` workers (1: the
 // calling thread alone), stopped early once control->stopRequested() (null:
@@ -28,16 +22,27 @@ constexpr std::chrono::milliseconds stopPollInterval{2};
 struct CallContext {
     int threads = 1;
     CallControl* control = nullptr;
+    // For tests: split even the smallest call over all `threads` workers
+    // and into the smallest pieces, so that small models reach every path
+    // of the threaded code.  No result changes.
+    bool splitEveryCall = false;
 };
+
+// How a call of the core ended: done, stopped by its control, short of its
+// scratch (which a fast path answers by running its plain code, a call by
+// failing), or refused for its model: scores that overflow into no table of
+// probabilities (exact draws), or that the split cannot keep to its
+// tolerance.
+enum class CallOutcome { done, stopped, noScratch, noTable, outOfRange };
 
 // The control a call runs under: the caller's when it gave one, else one of
 // the call's own, which stops only when a worker asks it to (requestStop).
-class ControlOr {
+class CallerOrOwnControl {
 public:
-    explicit ControlOr(CallControl* callers) : control_(callers ? *callers : own_) {}
-    explicit ControlOr(const CallContext& call) : ControlOr(call.control) {}
-    ControlOr(const ControlOr&) = delete;
-    ControlOr& operator=(const ControlOr&) = delete;
+    explicit CallerOrOwnControl(CallControl* callers) : control_(callers ? *callers : own_) {}
+    explicit CallerOrOwnControl(const CallContext& call) : CallerOrOwnControl(call.control) {}
+    CallerOrOwnControl(const CallerOrOwnControl&) = delete;
+    CallerOrOwnControl& operator=(const CallerOrOwnControl&) = delete;
 
     CallControl& get() const { return control_; }
     operator CallControl&() const { return control_; }

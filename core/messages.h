@@ -1,15 +1,15 @@
-// Every message the plug-ins give the host, with its mnemonic: the last
-// part of its identifier isingmex:NAME:MNEMONIC, NAME the plug-in as the
-// host calls it (vorlane, quessit, ...).  An error is raised by its text
-// alone (gateway::fail finds the mnemonic here), so a check reads as the
-// sentence it reports; a warning is raised by its entry, since a warning's
-// text may carry figures of the call.
+// Every message the plug-ins give the host, in one table: the entry a check
+// names, the mnemonic (the last part of its identifier isingmex:NAME:MNEMONIC,
+// NAME the plug-in as the host calls it: vorlane, quessit, ...) and the
+// text.  A check site names its entry (fail(errors::notSquare)) and never
+// writes a text; the identifier comes from the entry.  Several entries may
+// share a mnemonic when they report the same condition (each plug-in's own
+// usage text is its argumentCount).
 //
-// The README's table of messages lists the same pairs, and the tests hold
-// the two to each other and to the gateways' texts: a message added to a
-// gateway belongs here, under a mnemonic of its own unless it reports the
-// same condition as one already here (each plug-in's own usage text is its
-// argumentCount).
+// The README's tables under "## Messages" list the same mnemonics and texts
+// in the same order, and the tests hold the two to each other and to the
+// calls.  A new message is a row here, its check site, a row of the README's
+// table and a call in tests/octave/messages_test.m.
 //
 // Host-free: plain text and no allocation.  A host may leave a call by a
 // jump that runs no destructor, so an identifier is built in place, on the
@@ -17,150 +17,133 @@
 #ifndef ISING_CORE_MESSAGES_H
 #define ISING_CORE_MESSAGES_H
 
-#include "sampler_stream.h"
-#include "thread_policy.h"
-
 #include <cstddef>
 
 namespace ising {
 
 struct ListedMessage {
-    const char* mnemonic;
+    const char* mnemonic;  // the identifier's last part
     const char* text;
+    const char* entry;     // its name in the table, as the check sites write it
 };
+
+// The errors, in the order the checks run: ROW(entry, mnemonic, text).  The
+// texts of outOfRange and tooLarge are printf formats for figures of the call
+// (failWithFigures): isingexact's refusals before any work, of a model whose
+// scores the split cannot keep to its tolerance (its scale, then the largest
+// scale kept in its proportions) and of a call whose scratch is beyond the
+// machine's memory (GiB needed, GiB the machine has).
+#define ISING_ERROR_TABLE(ROW)                                                                                   \
+    ROW(badSeed, badSeed, "ISINGMEX_SEED must be a decimal unsigned 64-bit integer (the samplers' seed)")         \
+    ROW(badThreadLimit, badThreadLimit, "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)") \
+    ROW(vorlaneUsage, argumentCount, "Usage: vorlane(W,b);")                                                      \
+    ROW(vorlaneResultUsage, resultCount,                                                                          \
+        "Usage: logZ = vorlane(W,b);\n   [logZ table] = vorlane(W,b);\n   [logZ DW Db] = vorlane(W,b);")           \
+    ROW(isingexactUsage, argumentCount, "Usage: isingexact(W,b); or isingexact(W,b,'Slice',[k m]);")              \
+    ROW(isingexactResultUsage, resultCount,                                                                       \
+        "Usage: logZ = isingexact(W,b);\n   [logZ DW Db] = isingexact(W,b);\n   part = isingexact(W,b,'Slice',[k m]);") \
+    ROW(quessitUsage, argumentCount, "Four input arguments expected")                                             \
+    ROW(brimmowUsage, argumentCount, "Five input arguments expected")                                             \
+    ROW(samplerResultUsage, resultCount, "Two output argument expected")                                          \
+    ROW(wNotRealDouble, wNotRealDouble, "Matrix W must be a real double array")                                   \
+    ROW(bNotRealDouble, bNotRealDouble, "Vector b must be a real double array")                                   \
+    ROW(nsamplesNotReal, nsamplesNotReal, "nsamples must be a real number")                                       \
+    ROW(p1NotRealDouble, p1NotRealDouble, "Vector P1 must be a real double array")                                \
+    ROW(nsweepsNotReal, nsweepsNotReal, "nsweeps must be a real number")                                          \
+    ROW(notSliceOption, notSliceOption, "The third argument must be the option name 'Slice'")                     \
+    ROW(badSlice, badSlice, "Slice must be [k m]: whole numbers with 1 <= k <= m")                                \
+    ROW(sliceResultUsage, resultCount, "A slice has one result: part = isingexact(W,b,'Slice',[k m]);")           \
+    ROW(notSquare, notSquare, "Matrix W is not square")                                                           \
+    ROW(bNotMatchingW, bNotMatchingW, "Vector b is not the same dimension of W")                                  \
+    ROW(tableTooLarge, tableTooLarge, "Too many spins for the table: n must be at most 30")                       \
+    ROW(outOfRange, outOfRange,                                                                                   \
+        "W and b are too large to keep to rounding: their scale (the sum of abs(W(j,k)), j ~= k, and of "         \
+        "abs(b(j))) is %.3g, and at this n isingexact keeps scales up to about %.3g")                             \
+    ROW(tooLarge, tooLarge, "the call needs %.3g GiB of scratch, more than the %.3g GiB of memory of this machine") \
+    ROW(outOfMemory, outOfMemory, "Insufficient memory")                                                          \
+    ROW(p1NotMatchingW, p1NotMatchingW, "Vector P1 is not the same dimension of W")                               \
+    /* isingsample, in the order of its checks (its W, b and P1 checks, the */                                    \
+    /* memory's and the interrupt are the shared rows). */                                                        \
+    ROW(isingsampleUsage, argumentCount,                                                                          \
+        "Usage: S = isingsample(W,b,nsamples); or S = isingsample(W,b,nsamples,Name,Value,...);")                 \
+    ROW(isingsampleResultUsage, resultCount, "isingsample has one result: S = isingsample(W,b,nsamples,...);")    \
+    ROW(nsamplesNotWhole, nsamplesNotWhole, "nsamples must be a whole number from 0 to 2^31 - 1, or [] with 'Start'") \
+    ROW(unknownOption, unknownOption,                                                                             \
+        "Unknown option: the options are 'Method', 'Sweeps', 'Start', 'P1', 'Seed' and 'Class'")                  \
+    ROW(badMethod, badMethod, "Method must be 'exact', 'gibbs' or 'auto'")                                        \
+    ROW(badSweeps, badSweeps, "Sweeps must be a whole number from 0 to 2^31 - 1")                                 \
+    ROW(startNotSpinMatrix, startNotSpinMatrix, "Start must be a real double or int8 matrix")                     \
+    ROW(badSeedOption, badSeedOption, "Seed must be a whole number from 0 to 2^53")                               \
+    ROW(badClass, badClass, "Class must be 'double' or 'int8'")                                                   \
+    ROW(startNotMatchingW, startNotMatchingW, "Start must have n columns, one state of W's n spins per row")      \
+    ROW(startNotMatchingNsamples, startNotMatchingNsamples, "Start must have nsamples rows (at most 2^31 - 1)")   \
+    ROW(startNotSpins, startNotSpins, "Start must hold -1 and +1 only")                                           \
+    ROW(exactWithStart, exactWithStart, "Method 'exact' draws independent states: it takes no 'Start'")           \
+    ROW(exactTooLarge, exactTooLarge, "Method 'exact' enumerates all 2^n states: n must be at most 24")           \
+    ROW(notFinite, notFinite, "A NaN or infinite entry of W or b describes no distribution to draw states from")  \
+    ROW(tableOverflow, tableOverflow,                                                                             \
+        "The scores of this model overflow the double range: its table holds no probabilities to draw from; "     \
+        "'Method', 'gibbs' draws its states")                                                                     \
+    ROW(interrupted, interrupted, "Interrupted")
+
+// The warnings, ROW(entry, mnemonic, text).  A count that is no count at all
+// is read as zero repetitions, as the samplers' counting rule says; the
+// results are right for that reading but rarely what the caller meant.  An
+// importance estimate may rest on too few samples to be of use (the
+// figures: the effective sample size, then nsamples).  The samplers take P1
+// and W as given although they then describe no proposal or no Gibbs
+// sampler of p(s); the results are those the documented rules give.  An
+// isingexact call may be predicted to take long (seconds, then GiB of
+// scratch).
+#define ISING_WARNING_TABLE(ROW)                                                                                 \
+    ROW(nsamplesNotACount, nsamplesNotACount,                                                                     \
+        "nsamples is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions")                 \
+    ROW(nsweepsNotACount, nsweepsNotACount,                                                                       \
+        "nsweeps is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions")                  \
+    ROW(fewEffectiveSamples, fewEffectiveSamples,                                                                 \
+        "the weights make %.3g effective samples of %d: the estimates are unreliable; use a proposal P1 closer "  \
+        "to the model, or brimmow")                                                                               \
+    ROW(p1OutOfRange, p1OutOfRange,                                                                               \
+        "P1 has an entry outside [0, 1] or NaN: a spin of P1 >= 1 is always drawn as +1 and one of P1 <= 0 or "   \
+        "NaN as -1, so the estimates are those of the model with these spins held fixed (every result is NaN "    \
+        "where P1 is NaN or infinite)")                                                                           \
+    ROW(wNotSymmetric, wNotSymmetric,                                                                             \
+        "W is not symmetric with a zero diagonal: the chains do not sample p(s); spin k takes its field from "    \
+        "column k of W, its diagonal entry included")                                                             \
+    ROW(slowCall, slowCall,                                                                                       \
+        "the call is predicted to take about %.3g s and %.3g GiB of scratch; 'Slice' parts it into calls of "     \
+        "their own (help isingexact)")
+
+#define ISING_MESSAGE_ENTRY(entry, mnemonic, text) constexpr ListedMessage entry = {#mnemonic, text, #entry};
+
+// Each entry by its name: errors::notSquare, warnings::slowCall.
+namespace errors {
+ISING_ERROR_TABLE(ISING_MESSAGE_ENTRY)
+}  // namespace errors
+namespace warnings {
+ISING_WARNING_TABLE(ISING_MESSAGE_ENTRY)
+}  // namespace warnings
+
+// The tables in their order, for the tests and the README's check.
+constexpr ListedMessage errorMessages[] = {
+#define ISING_ERROR_ROW(entry, mnemonic, text) errors::entry,
+    ISING_ERROR_TABLE(ISING_ERROR_ROW)
+#undef ISING_ERROR_ROW
+};
+constexpr ListedMessage warningMessages[] = {
+#define ISING_WARNING_ROW(entry, mnemonic, text) warnings::entry,
+    ISING_WARNING_TABLE(ISING_WARNING_ROW)
+#undef ISING_WARNING_ROW
+};
+
+#undef ISING_MESSAGE_ENTRY
 
 // The first part of every identifier.
 constexpr const char* messageComponent = "isingmex";
 
-// The mnemonic of an error whose text is not listed below.  No plug-in
-// should ever raise it; the tests fail when one does.
-constexpr const char* unlistedMnemonic = "error";
-
-// The usage texts, which the tests also call the plug-ins with.
-constexpr const char* vorlaneArgumentUsage = "Usage: vorlane(W,b);";
-constexpr const char* vorlaneResultUsage =
-    "Usage: logZ = vorlane(W,b);\n   [logZ table] = vorlane(W,b);\n   [logZ DW Db] = vorlane(W,b);";
-constexpr const char* isingexactArgumentUsage = "Usage: isingexact(W,b); or isingexact(W,b,'Slice',[k m]);";
-constexpr const char* isingexactResultUsage =
-    "Usage: logZ = isingexact(W,b);\n   [logZ DW Db] = isingexact(W,b);\n   part = isingexact(W,b,'Slice',[k m]);";
-
-// isingexact's refusals before any work, each a format of figures of the
-// call: a model whose scores the split cannot keep to its tolerance (its
-// scale, then the largest scale kept in its proportions), and a call whose
-// scratch is beyond the machine's memory (GiB needed, GiB the machine has).
-constexpr ListedMessage isingexactOutOfRange = {
-    "outOfRange",
-    "W and b are too large to keep to rounding: their scale (the sum of abs(W(j,k)), j ~= k, and of abs(b(j))) "
-    "is %.3g, and at this n isingexact keeps scales up to about %.3g"};
-constexpr ListedMessage isingexactTooLarge = {
-    "tooLarge", "the call needs %.3g GiB of scratch, more than the %.3g GiB of memory of this machine"};
-
-// The errors, in the order the checks run.
-constexpr ListedMessage errorMessages[] = {
-    {"badSeed", badSeedMessage},
-    {"badThreadLimit", badThreadLimitMessage},
-    {"argumentCount", vorlaneArgumentUsage},
-    {"resultCount", vorlaneResultUsage},
-    {"argumentCount", isingexactArgumentUsage},
-    {"resultCount", isingexactResultUsage},
-    {"argumentCount", "Four input arguments expected"},
-    {"argumentCount", "Five input arguments expected"},
-    {"resultCount", "Two output argument expected"},
-    {"wNotRealDouble", "Matrix W must be a real double array"},
-    {"bNotRealDouble", "Vector b must be a real double array"},
-    {"nsamplesNotReal", "nsamples must be a real number"},
-    {"p1NotRealDouble", "Vector P1 must be a real double array"},
-    {"nsweepsNotReal", "nsweeps must be a real number"},
-    {"notSliceOption", "The third argument must be the option name 'Slice'"},
-    {"badSlice", "Slice must be [k m]: whole numbers with 1 <= k <= m"},
-    {"resultCount", "A slice has one result: part = isingexact(W,b,'Slice',[k m]);"},
-    {"notSquare", "Matrix W is not square"},
-    {"bNotMatchingW", "Vector b is not the same dimension of W"},
-    {"tableTooLarge", "Too many spins for the table: n must be at most 30"},
-    isingexactOutOfRange,
-    isingexactTooLarge,
-    {"outOfMemory", "Insufficient memory"},
-    {"p1NotMatchingW", "Vector P1 is not the same dimension of W"},
-    // isingsample, in the order of its checks (its W, b and P1 checks,
-    // the spin buffer's and the interrupt are the shared rows).
-    {"argumentCount", "Usage: S = isingsample(W,b,nsamples); or S = isingsample(W,b,nsamples,Name,Value,...);"},
-    {"resultCount", "isingsample has one result: S = isingsample(W,b,nsamples,...);"},
-    {"nsamplesNotWhole", "nsamples must be a whole number from 0 to 2^31 - 1, or [] with 'Start'"},
-    {"unknownOption", "Unknown option: the options are 'Method', 'Sweeps', 'Start', 'P1', 'Seed' and 'Class'"},
-    {"badMethod", "Method must be 'exact', 'gibbs' or 'auto'"},
-    {"badSweeps", "Sweeps must be a whole number from 0 to 2^31 - 1"},
-    {"startNotSpinMatrix", "Start must be a real double or int8 matrix"},
-    {"badSeedOption", "Seed must be a whole number from 0 to 2^53"},
-    {"badClass", "Class must be 'double' or 'int8'"},
-    {"startNotMatchingW", "Start must have n columns, one state of W's n spins per row"},
-    {"startNotMatchingNsamples", "Start must have nsamples rows (at most 2^31 - 1)"},
-    {"startNotSpins", "Start must hold -1 and +1 only"},
-    {"exactWithStart", "Method 'exact' draws independent states: it takes no 'Start'"},
-    {"exactTooLarge", "Method 'exact' enumerates all 2^n states: n must be at most 24"},
-    {"notFinite", "A NaN or infinite entry of W or b describes no distribution to draw states from"},
-    {"tableOverflow", "The scores of this model overflow the double range: its table holds no probabilities to "
-                      "draw from; 'Method', 'gibbs' draws its states"},
-    {"interrupted", "Interrupted"},
-};
-
-// The warnings.  A count that is no count at all is read as zero
-// repetitions, as the samplers' counting rule says; the results are right
-// for that reading but rarely what the caller meant.
-constexpr ListedMessage nsamplesNotACount = {
-    "nsamplesNotACount", "nsamples is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions"};
-constexpr ListedMessage nsweepsNotACount = {
-    "nsweepsNotACount", "nsweeps is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions"};
-
-// An importance estimate that rests on too few samples to be of use (the
-// figures: the effective sample size, then nsamples).
-constexpr ListedMessage fewEffectiveSamples = {
-    "fewEffectiveSamples",
-    "the weights make %.3g effective samples of %d: the estimates are unreliable; use a proposal P1 closer to "
-    "the model, or brimmow"};
-
-// Arguments the samplers take as given although they describe no proposal
-// or no Gibbs sampler of p(s); the results are those the documented rules
-// give.
-constexpr ListedMessage p1OutOfRange = {
-    "p1OutOfRange",
-    "P1 has an entry outside [0, 1] or NaN: a spin of P1 >= 1 is always drawn as +1 and one of P1 <= 0 or NaN as "
-    "-1, so the estimates are those of the model with these spins held fixed (every result is NaN where P1 is "
-    "NaN or infinite)"};
-constexpr ListedMessage wNotSymmetric = {
-    "wNotSymmetric",
-    "W is not symmetric with a zero diagonal: the chains do not sample p(s); spin k takes its field from column k "
-    "of W, its diagonal entry included"};
-
-// An isingexact call predicted to take long (seconds, then GiB of scratch).
-constexpr ListedMessage isingexactSlowCall = {
-    "slowCall",
-    "the call is predicted to take about %.3g s and %.3g GiB of scratch; 'Slice' parts it into calls of their own "
-    "(help isingexact)"};
-
-constexpr ListedMessage warningMessages[] = {nsamplesNotACount, nsweepsNotACount, fewEffectiveSamples,
-                                             p1OutOfRange,      wNotSymmetric,    isingexactSlowCall};
-
 // A plain format that shows a text as it is: a listed text is never read
 // as a format of its own.
 constexpr const char* verbatimFormat = "%s";
-
-inline bool sameText(const char* a, const char* b)
-{
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
-// The mnemonic listed for an error's text, or unlistedMnemonic.
-inline const char* errorMnemonic(const char* text)
-{
-    for (const ListedMessage& m : errorMessages)
-        if (sameText(m.text, text))
-            return m.mnemonic;
-    return unlistedMnemonic;
-}
 
 // An identifier isingmex:NAME:MNEMONIC, held in place.  A part that does not
 // fit is cut short: host function names are at most 63 characters, so only

@@ -13,7 +13,7 @@ namespace ising {
 namespace gateway {
 
 // The call has `expected` arguments, or it fails with `usage`.
-inline void requireArgumentCount(int nrhs, int expected, const char* usage)
+inline void requireArgumentCount(int nrhs, int expected, const ListedMessage& usage)
 {
     if (nrhs != expected)
         fail(usage);
@@ -26,7 +26,7 @@ inline bool isRealDouble(const mxArray* a)
 
 // The data of a real, full double argument, or the call fails with
 // `wrongClass`.  Anything else would be read as doubles it does not hold.
-inline const double* realDoubleData(const mxArray* a, const char* wrongClass)
+inline const double* realDoubleData(const mxArray* a, const ListedMessage& wrongClass)
 {
     if (!isRealDouble(a))
         fail(wrongClass);
@@ -35,7 +35,7 @@ inline const double* realDoubleData(const mxArray* a, const char* wrongClass)
 
 // The first element of a real numeric or logical, non-sparse, non-empty
 // argument, or the call fails with `wrongClass`.
-inline double realScalar(const mxArray* a, const char* wrongClass)
+inline double realScalar(const mxArray* a, const ListedMessage& wrongClass)
 {
     if (!(mxIsNumeric(a) || mxIsLogical(a)) || mxIsComplex(a) || mxIsSparse(a) || mxIsEmpty(a))
         fail(wrongClass);
@@ -69,11 +69,11 @@ inline std::size_t elementCount(const mxArray* a) { return mxGetM(a) * mxGetN(a)
 // The model's arguments, W (n x n) and b (n elements).
 inline const double* couplingsArgument(const mxArray* W)
 {
-    return realDoubleData(W, "Matrix W must be a real double array");
+    return realDoubleData(W, errors::wNotRealDouble);
 }
 inline const double* fieldsArgument(const mxArray* b)
 {
-    return realDoubleData(b, "Vector b must be a real double array");
+    return realDoubleData(b, errors::bNotRealDouble);
 }
 
 // The number of spins n that W and b agree on, or the call fails.  A real
@@ -82,9 +82,9 @@ inline std::int32_t modelOrder(const mxArray* W, const mxArray* b)
 {
     const std::size_t order = rowCount(W);
     if (columnCount(W) != order)
-        fail("Matrix W is not square");
+        fail(errors::notSquare);
     if (elementCount(b) != order)
-        fail("Vector b is not the same dimension of W");
+        fail(errors::bNotMatchingW);
     return static_cast<std::int32_t>(order);
 }
 

@@ -43,7 +43,7 @@ public:
               std::calloc(n > 0 ? static_cast<std::size_t>(n) : 1, sizeof(std::int32_t))))
     {
         if (!spins_)
-            fail("Insufficient memory");
+            fail(errors::outOfMemory);
     }
     ~SpinBuffer() { release(); }
     SpinBuffer(const SpinBuffer&) = delete;
@@ -63,10 +63,10 @@ private:
 // Fails a call that holds its spin buffer.  A host may end the call by
 // jumping back into itself, which runs no destructor: the buffer is
 // released first, so that it is not lost there.
-[[noreturn]] inline void failReleasing(SpinBuffer& spins, const char* message)
+[[noreturn]] inline void failReleasing(SpinBuffer& spins, const ListedMessage& error)
 {
     spins.release();
-    fail(message);
+    fail(error);
 }
 
 // The threads this call may use; a bad ISINGMEX_THREADS ends the call.
@@ -74,7 +74,7 @@ inline int callThreadsOrFail()
 {
     const int threads = callThreadLimit();
     if (threads < 1)
-        fail(badThreadLimitMessage);
+        fail(errors::badThreadLimit);
     return threads;
 }
 
@@ -99,7 +99,7 @@ inline bool hostInterruptPending()
 #if defined(HAVE_OCTAVE)
     octave_quit();
 #endif
-    fail("Interrupted");
+    fail(errors::interrupted);
 }
 
 // Ends an interrupted call after releasing its spin buffer and the `count`

@@ -1,5 +1,5 @@
-// How a gateway ends a call in error and gives the host a warning: always
-// under the identifier listed with the text in messages.h.
+// How a gateway ends a call in error and gives the host a warning: by an
+// entry of messages.h, whose mnemonic makes the identifier.
 #ifndef ISING_CORE_MEX_FAILURE_H
 #define ISING_CORE_MEX_FAILURE_H
 
@@ -11,14 +11,14 @@
 namespace ising {
 namespace gateway {
 
-// Ends the call with `message` as its error, under the identifier listed
-// for it in messages.h, so that a caller can tell one failure from another
-// without matching text.  The host's error call does not return (it unwinds
-// or jumps back into the host); abort() only tells the compiler so.
-[[noreturn]] inline void fail(const char* message)
+// Ends the call with a listed error under its identifier, so that a caller
+// can tell one failure from another without matching text.  The host's
+// error call does not return (it unwinds or jumps back into the host);
+// abort() only tells the compiler so.
+[[noreturn]] inline void fail(const ListedMessage& error)
 {
-    const MessageIdentifier id(mexFunctionName(), errorMnemonic(message));
-    mexErrMsgIdAndTxt(id.text(), verbatimFormat, message);
+    const MessageIdentifier id(mexFunctionName(), error.mnemonic);
+    mexErrMsgIdAndTxt(id.text(), verbatimFormat, error.text);
     std::abort();
 }
 

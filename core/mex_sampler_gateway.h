@@ -44,7 +44,7 @@ inline void announceAndSeed(SamplerSession& session, SamplerModule module)
         return;
     if (const char* setting = std::getenv(seedVariable)) {
         if (!seedFromSetting(setting, session.seed))
-            fail(badSeedMessage);
+            fail(errors::badSeed);
     } else {
         session.seed = seedFromClock(module, &session);
     }
@@ -75,10 +75,10 @@ inline SamplerArguments samplerArguments(int nlhs, const mxArray* W, const mxArr
                                          const mxArray* P1)
 {
     if (nlhs != SAMPLER_RESULTS)
-        fail("Two output argument expected");
+        fail(errors::samplerResultUsage);
     // Braced initialisers run in order: the checks keep theirs.
-    return {couplingsArgument(W), fieldsArgument(b), realScalar(nsamples, "nsamples must be a real number"),
-            realDoubleData(P1, "Vector P1 must be a real double array")};
+    return {couplingsArgument(W), fieldsArgument(b), realScalar(nsamples, errors::nsamplesNotReal),
+            realDoubleData(P1, errors::p1NotRealDouble)};
 }
 
 // DW and Db of n spins, created into the samplers' result slots.
@@ -91,7 +91,7 @@ inline MomentSums createSamplerResults(mxArray* plhs[], std::int32_t n)
 inline void requireProbabilitiesOrder(SpinBuffer& spins, const mxArray* P1, std::int32_t n)
 {
     if (elementCount(P1) != static_cast<std::size_t>(n))
-        failReleasing(spins, "Vector P1 is not the same dimension of W");
+        failReleasing(spins, errors::p1NotMatchingW);
 }
 
 // Says so when a count argument (nsamples, nsweeps) was no count at all, so
@@ -130,7 +130,7 @@ public:
         spins.release();
         if (firstWarning)
             warn(*firstWarning);
-        warnIfNotACount(in_.nsamples, nsamplesNotACount);
+        warnIfNotACount(in_.nsamples, warnings::nsamplesNotACount);
     }
 
     const std::int32_t n;
@@ -147,7 +147,7 @@ private:
 // The start of every sampler call: the session's seeding, the threads,
 // then the argument count.  Returns the threads.
 inline int startSamplerCall(SamplerSession& session, SamplerModule module, int nrhs, int arguments,
-                            const char* usage)
+                            const ListedMessage& usage)
 {
     announceAndSeed(session, module);
     const int threads = callThreadsOrFail();

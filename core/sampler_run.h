@@ -11,17 +11,13 @@ namespace ising {
 struct SamplerRun {
     CallStreams streams;
     CallContext call;  // its threads and the control that stops it
-    // For tests: split even the smallest call over all run.call.threads workers
-    // and into the smallest pieces, so that small models reach every path
-    // of the threaded code.
-    bool splitEveryCall = false;
 };
 
 // The workers of a call with `work` units when each must get at least
 // `workPerThread`.
 inline int callWorkers(const SamplerRun& run, double work, double workPerThread)
 {
-    return run.splitEveryCall ? callThreads(run.call) : workersFor(work, workPerThread, run.call.threads);
+    return run.call.splitEveryCall ? callThreads(run.call) : workersFor(work, workPerThread, run.call.threads);
 }
 
 inline bool stopRequested(CallControl* control) { return control != nullptr && control->stopRequested(); }

@@ -28,7 +28,7 @@ namespace ising {
 
 // isingsample's calls with a 'Seed' of their own are a module of their own,
 // so that their streams meet none of the plug-in's other calls.
-enum class SamplerModule : std::uint32_t { quessit = 1, brimmow = 2, isingsample = 3, isingsampleSeeded = 4 };
+enum class SamplerModule : std::uint32_t { quessit = 1, brimmow = 2, isingsample = 3, isingsampleWithSeedOption = 4 };
 
 // The streams of one call.
 struct CallStreams {
@@ -83,10 +83,8 @@ inline double unitFromWord(std::uint32_t word) { return static_cast<double>(word
 // p >= 1 gives +1, whatever the draw.
 inline std::int32_t spinFromWord(double p, std::uint32_t word) { return unitFromWord(word) < p ? 1 : -1; }
 
-// The variable that fixes the seed, and the message of a bad value.
+// The variable that fixes the seed.
 constexpr const char* seedVariable = "ISINGMEX_SEED";
-constexpr const char* badSeedMessage =
-    "ISINGMEX_SEED must be a decimal unsigned 64-bit integer (the samplers' seed)";
 
 // Reads the variable's text: decimal digits, blanks around them allowed, at
 // most 2^64 - 1.  False for anything else.

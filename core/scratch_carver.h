@@ -74,6 +74,14 @@ public:
 
     void* get() const { return area_; }
 
+    // Frees the area now: before a call ends by a path that may run no
+    // destructor (a host's jump back into itself).
+    void release()
+    {
+        std::free(area_);
+        area_ = nullptr;
+    }
+
 private:
     void* area_ = nullptr;
 };

@@ -1,7 +1,5 @@
 #include "thread_policy.h"
 
-#include "call_context.h"
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>

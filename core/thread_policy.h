@@ -14,15 +14,14 @@
 #define ISING_CORE_THREAD_POLICY_H
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
 namespace ising {
 
-// The variable that caps the thread count, and the message of a bad value.
+// The variable that caps the thread count.
 constexpr const char* threadLimitVariable = "ISINGMEX_THREADS";
-constexpr const char* badThreadLimitMessage =
-    "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)";
 
 // The CPUs this process may run on: its affinity mask on Linux and Windows,
 // std::thread::hardware_concurrency() elsewhere; at least 1.
@@ -31,11 +30,16 @@ int usableCpuCount();
 // The threads a call may use given the variable's text (null when unset)
 // and the usable CPUs: min(cpus, limit).  A set value must be a positive
 // decimal integer, blanks around it allowed; anything else gives 0, which
-// the gateway reports as badThreadLimitMessage.
+// the gateway reports as errors::badThreadLimit.
 int threadLimitFromSetting(const char* setting, int cpus);
 
 // threadLimitFromSetting of the environment and this process's CPUs.
 int callThreadLimit();
+
+// How long a waiting thread sleeps before it looks at a call's stop flag
+// again (and the calling thread asks the host): short enough that an
+// interrupt feels immediate, long enough to cost nothing.
+constexpr std::chrono::milliseconds stopPollInterval{2};
 
 // The stop flag of one call.  Workers read it between chunks of work; the
 // calling thread also asks the host through `hostInterrupted`, so that a

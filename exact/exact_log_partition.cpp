@@ -143,7 +143,7 @@ double exactLogPartitionPlain(const IsingModel& model, std::int32_t* spins,
 {
     if (model.n == 0)
         return emptyModel(table);
-    const ControlOr control(call);
+    const CallerOrOwnControl control(call);
     return logPartition({nullptr, 1, control.get()}, model, spins, table, moments);
 }
 
@@ -159,7 +159,7 @@ double exactLogPartitionOn(SimdTarget target, const IsingModel& model, std::int3
     for (int threads = callThreads(call);; threads = 1) {
         KernelScratch scratch;
         if (scratch.allocate(kernel, model.n, threads, table != nullptr, withMoments)) {
-            const ControlOr control(call);
+            const CallerOrOwnControl control(call);
             return logPartition({&scratch, threads, control.get()}, model, spins, table, moments);
         }
         if (threads == 1)

@@ -66,13 +66,9 @@ function varargout = vorlane(varargin)
 %
 %   Limits
 %     The cost is 2^n * n^2 operations, most of them shared between states;
-%     each further spin doubles the time.  Measured from Octave 7.3 on a
-%     15-CPU AMD EPYC (Zen 3) virtual machine shared with other work, best
-%     of two, on every CPU / on one thread (ISINGMEX_THREADS=1; the
-%     benchmarks of doc/benchmarks.md in the sources):
-%       n = 20   logZ 0.004 s / 0.016 s   derivatives 0.009 s / 0.047 s
-%       n = 24   logZ 0.025 s / 0.17 s    derivatives 0.12 s  / 0.58 s
-%       n = 28   logZ 0.43 s  / 4.1 s     derivatives 2.2 s   / 11 s
+%     each further spin doubles the time.  doc/benchmarks.md in the sources
+%     gives measured times from n = 20 to 28, on every CPU and on one
+%     thread, with the machine they were measured on.
 %     The table holds 2^n doubles (8 MiB at n = 20, 8 GiB at n = 30) and
 %     exists only for n <= 30.  Octave copies a result when the call
 %     returns, so [logZ, table] needs twice the table at its peak (measured:

@@ -20,9 +20,6 @@ enum ResultSlot { LOGZ_OUT, TABLE_OUT, DW_OUT = 1, DB_OUT = 2, MAX_RESULTS = 3 }
 // The table holds 2^n doubles and its length must fit a signed 32-bit count.
 constexpr std::int32_t largestTableSpins = 30;
 
-const char* const argumentUsage = vorlaneArgumentUsage;
-const char* const resultUsage = vorlaneResultUsage;
-
 }  // namespace
 
 extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
@@ -30,16 +27,16 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
 {
     // The environment first, as every plug-in reads it.
     const int threads = callThreadsOrFail();
-    requireArgumentCount(nrhs, ARGUMENT_COUNT, argumentUsage);
+    requireArgumentCount(nrhs, ARGUMENT_COUNT, errors::vorlaneUsage);
     if (nlhs > MAX_RESULTS)
-        fail(resultUsage);
+        fail(errors::vorlaneResultUsage);
     const double* W = couplingsArgument(prhs[W_IN]);
     const double* b = fieldsArgument(prhs[B_IN]);
     const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
     const bool wantTable = nlhs == 2;
     const bool wantMoments = nlhs == 3;
     if (wantTable && n > largestTableSpins)
-        fail("Too many spins for the table: n must be at most 30");
+        fail(errors::tableTooLarge);
 
     SpinBuffer spins(n);
 

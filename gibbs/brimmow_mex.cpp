@@ -22,9 +22,9 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
 {
     static SamplerSession session;
     const int threads =
-        startSamplerCall(session, SamplerModule::brimmow, nrhs, ARGUMENT_COUNT, "Five input arguments expected");
+        startSamplerCall(session, SamplerModule::brimmow, nrhs, ARGUMENT_COUNT, errors::brimmowUsage);
     const SamplerArguments in = samplerArguments(nlhs, prhs[W_IN], prhs[B_IN], prhs[NSAMPLES_IN], prhs[P1_IN]);
-    const double sweeps = realScalar(prhs[NSWEEPS_IN], "nsweeps must be a real number");
+    const double sweeps = realScalar(prhs[NSWEEPS_IN], errors::nsweepsNotReal);
     SamplerCall call(session, SamplerModule::brimmow, threads, in, prhs[W_IN], prhs[B_IN], prhs[P1_IN], plhs);
     const std::int32_t nsweeps = countFromDouble(sweeps);
 
@@ -35,6 +35,6 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
         fillWithNaN(call.moments);
     const bool finished =
         !finite || gibbsSample(model, in.P1, call.nsamples, nsweeps, call.run, call.spins.get(), call.moments);
-    call.finish(finished, plhs, finite && !isSymmetricWithZeroDiagonal(model) ? &wNotSymmetric : nullptr);
-    warnIfNotACount(sweeps, nsweepsNotACount);
+    call.finish(finished, plhs, finite && !isSymmetricWithZeroDiagonal(model) ? &warnings::wNotSymmetric : nullptr);
+    warnIfNotACount(sweeps, warnings::nsweepsNotACount);
 }

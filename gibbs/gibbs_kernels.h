@@ -1,5 +1,5 @@
-// Fast kernels of the Gibbs sampler, one set per instruction set, and the
-// grouped sampler that drives them.  Every kernel gives the very same bits
+// Fast kernels of the Gibbs sampler, one set per instruction set, and how
+// the grouped driver (gibbs_chains.h) plans a call on them.  Every kernel gives the very same bits
 // as the plain sampler of gibbs_sampler.cpp (any NaN standing for any NaN).
 //
 // How: each chain draws from its own stream, so the chains of a group run
@@ -77,16 +77,6 @@ struct ChainGroups {
 };
 ChainGroups chainGroupsOf(const GibbsKernel& kernel, const IsingModel& model, std::int32_t nsamples,
                           std::int32_t nsweeps, const SamplerRun& run);
-
-enum class GroupedOutcome { done, stopped, noScratch };
-
-// gibbsSample on `kernel`, groups of kernel.lanes chains on up to
-// run.call.threads workers: the same draws, the same bits.  Returns noScratch,
-// having drawn nothing, when its scratch (O(n lanes) a worker) cannot be
-// had; the caller then runs the plain sampler.
-GroupedOutcome gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, const double* P1,
-                                  std::int32_t nsamples, std::int32_t nsweeps, const SamplerRun& run,
-                                  const MomentSums& moments);
 
 }  // namespace ising
 

@@ -4,6 +4,8 @@
 #define ISING_GIBBS_GIBBS_SAMPLER_H
 
 #include "cpu_dispatch.h"
+#include "gibbs_chains.h"
+#include "gibbs_kernels.h"
 #include "ising_model.h"
 #include "sampler_run.h"
 
@@ -42,6 +44,14 @@ bool gibbsSample(const IsingModel& model, const double* P1, std::int32_t nsample
 bool gibbsSamplePlain(const IsingModel& model, const double* P1, std::int32_t nsamples, std::int32_t nsweeps,
                       const CallStreams& streams, std::int32_t* spins, const MomentSums& moments,
                       CallControl* control = nullptr);
+
+// gibbsSample on `kernel`, groups of kernel.lanes chains on up to
+// run.call.threads workers: the same draws, the same bits.  Returns
+// noScratch, having drawn nothing, when its scratch (O(n lanes) a worker)
+// cannot be had; the caller then runs the plain sampler.
+CallOutcome gibbsSampleGrouped(const GibbsKernel& kernel, const IsingModel& model, const double* P1,
+                                  std::int32_t nsamples, std::int32_t nsweeps, const SamplerRun& run,
+                                  const MomentSums& moments);
 
 // The same on the kernels for `target` when this build has them and the CPU
 // runs them, the plain sampler otherwise: for tests and benchmarks.

@@ -6,6 +6,7 @@
 #define ISING_GIBBS_GIBBS_STATES_H
 
 #include "cpu_dispatch.h"
+#include "gibbs_chains.h"
 #include "ising_model.h"
 #include "sampler_run.h"
 
@@ -23,19 +24,6 @@ struct StateRows {
     std::int8_t* bytes;
 };
 
-// The same, read-only: the states chains start from.
-struct StartRows {
-    std::size_t rows;
-    const double* doubles;
-    const std::int8_t* bytes;
-};
-
-inline double startSpin(const StartRows& start, std::size_t row, std::size_t j)
-{
-    const std::size_t at = row + j * start.rows;
-    return start.doubles ? start.doubles[at] : static_cast<double>(start.bytes[at]);
-}
-
 inline void storeSpin(const StateRows& out, std::size_t row, std::size_t j, double spin)
 {
     const std::size_t at = row + j * out.rows;
@@ -45,12 +33,11 @@ inline void storeSpin(const StateRows& out, std::size_t row, std::size_t j, doub
         out.bytes[at] = spin > 0 ? std::int8_t{1} : std::int8_t{-1};
 }
 
-// Runs nsamples chains of nsweeps sweeps (gibbsSweep's rule) and leaves the
-// final state of chain c in row c of `out`.  Chain c starts from row c of
-// `start` when that is not null, and then leaves the first model.n draws of
-// its stream unused, so that its sweeps take the draws they take after an
-// initial draw; otherwise it starts from its initial draw of P1, as
-// gibbsSample's chains do.  nsweeps <= 0 returns the starting states.
+// Runs nsamples chains of nsweeps sweeps (the drivers of gibbs_chains.h,
+// whose GibbsChains say how a chain starts: from row c of `start`, or from
+// its initial draw of P1 as gibbsSample's chains do) and leaves the final
+// state of chain c in row c of `out`.  nsweeps <= 0 returns the starting
+// states.
 // `spins` is a scratch buffer of model.n entries.
 //
 // Runs on the widest fast kernel the CPU runs and up to run.call.threads

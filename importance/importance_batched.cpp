@@ -67,7 +67,7 @@ ChunkScratch layOutChunk(ScratchCarver& carve, std::size_t n, std::size_t sample
 
 // What the workers of a call share: the proposal's factors and the two
 // chunks the pipeline alternates between.
-struct CallScratch {
+struct PipelineScratch {
     std::size_t samples;  // of a full chunk
     double* factor;       // 2n: [2j] = 1 - P1[j], [2j + 1] = P1[j]
     double* logFactor;    // 2n: their logs, once the shifted sums start
@@ -77,9 +77,9 @@ struct CallScratch {
 
 // A call on the calling thread alone needs one chunk: it adds a step's
 // moments before it draws over them.
-CallScratch layOutCall(ScratchCarver& carve, std::size_t n, std::size_t samples, bool alone)
+PipelineScratch layOutCall(ScratchCarver& carve, std::size_t n, std::size_t samples, bool alone)
 {
-    CallScratch s{};
+    PipelineScratch s{};
     s.samples = samples;
     s.factor = carve.take<double>(static_cast<std::ptrdiff_t>(2 * n));
     s.logFactor = carve.take<double>(static_cast<std::ptrdiff_t>(2 * n));
@@ -136,7 +136,7 @@ double logProposal(const ChunkScratch& c, const double* logFactor, std::ptrdiff_
     return logq;
 }
 
-void computeLogFactors(CallScratch& s, const double* P1, std::ptrdiff_t n)
+void computeLogFactors(PipelineScratch& s, const double* P1, std::ptrdiff_t n)
 {
     if (s.haveLogFactors)
         return;
@@ -200,7 +200,7 @@ private:
 class BatchedCall {
 public:
     BatchedCall(const ImportanceKernel& kernel, const IsingModel& model, const double* P1, std::int32_t nsamples,
-                const CallStreams& streams, const MomentSums& moments, CallScratch& scratch)
+                const CallStreams& streams, const MomentSums& moments, PipelineScratch& scratch)
         : kernel_(kernel), model_(model), P1_(P1), nsamples_(nsamples), streams_(streams), moments_(moments),
           s_(scratch), shifted_(model.n), M_(energyOffset(model))
     {
@@ -334,7 +334,7 @@ private:
     std::int32_t nsamples_;
     CallStreams streams_;
     const MomentSums& moments_;
-    CallScratch& s_;
+    PipelineScratch& s_;
     ShiftedSums shifted_;
     CallEffectiveSamples ess_;
     double M_;
@@ -348,14 +348,14 @@ private:
 
 }  // namespace
 
-BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const IsingModel& model, const double* P1,
+CallOutcome importanceSampleBatched(const ImportanceKernel& kernel, const IsingModel& model, const double* P1,
                                        std::int32_t nsamples, const SamplerRun& run, const MomentSums& moments,
                                        double* effectiveSamples)
 {
     const std::size_t n = static_cast<std::size_t>(model.n);
     const double work = static_cast<double>(nsamples) * model.n * model.n;
     int threads = callWorkers(run, work, importanceWorkPerThread);
-    const std::size_t samples = run.splitEveryCall ? 2 * batch : chunkSamples(n, nsamples, threads);
+    const std::size_t samples = run.call.splitEveryCall ? 2 * batch : chunkSamples(n, nsamples, threads);
     // Every worker must also get enough of each chunk to outweigh the
     // chunk's barrier.
     threads = std::min(threads, callWorkers(run, static_cast<double>(samples) * model.n * model.n,
@@ -364,8 +364,8 @@ BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const Isi
     auto scratch = makeTeamScratch(
         [n, samples, alone](ScratchCarver& carve) { return layOutCall(carve, n, samples, alone); },
         [n](ScratchCarver& carve) { return layOutLanes(carve, n); });
-    CallScratch s{};
-    const ControlOr control(run.call);
+    PipelineScratch s{};
+    const CallerOrOwnControl control(run.call);
     BatchedCall call(kernel, model, P1, nsamples, run.streams, moments, s);
     const auto prepare = [&](int workers) {
         if (!scratch.allocate(workers))
@@ -387,13 +387,13 @@ BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const Isi
             control.get().requestStop();
     });
     if (ran == 0)
-        return BatchedOutcome::noScratch;
+        return CallOutcome::noScratch;
     if (control.get().stopped())
-        return BatchedOutcome::stopped;
+        return CallOutcome::stopped;
     call.finish();
     if (effectiveSamples)
         *effectiveSamples = call.effectiveSamples();
-    return BatchedOutcome::done;
+    return CallOutcome::done;
 }
 
 }  // namespace ising

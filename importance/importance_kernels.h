@@ -62,13 +62,12 @@ const ImportanceKernel* importanceKernelAvx2();
 // The kernel for `target` if this build has it and the CPU runs it.
 const ImportanceKernel* importanceKernelFor(SimdTarget target);
 
-enum class BatchedOutcome { done, stopped, noScratch };
 
 // importanceSample on `kernel` with up to run.call.threads workers: the same
 // draws, the same bits.  Returns noScratch, having drawn nothing, when its
 // scratch (two chunks of samples, at most a few MiB a worker, and O(n)
 // doubles a worker) cannot be allocated; the caller then runs the plain sampler.
-BatchedOutcome importanceSampleBatched(const ImportanceKernel& kernel, const IsingModel& model, const double* P1,
+CallOutcome importanceSampleBatched(const ImportanceKernel& kernel, const IsingModel& model, const double* P1,
                                        std::int32_t nsamples, const SamplerRun& run, const MomentSums& moments,
                                        double* effectiveSamples = nullptr);
 

@@ -66,10 +66,10 @@ bool importanceSampleOn(SimdTarget target, const IsingModel& model, const double
 {
     const ImportanceKernel* kernel = importanceKernelFor(target);
     if (kernel) {
-        const BatchedOutcome outcome =
+        const CallOutcome outcome =
             importanceSampleBatched(*kernel, model, P1, nsamples, run, moments, effectiveSamples);
-        if (outcome != BatchedOutcome::noScratch)
-            return outcome == BatchedOutcome::done;
+        if (outcome != CallOutcome::noScratch)
+            return outcome == CallOutcome::done;
     }
     return importanceSamplePlain(model, P1, nsamples, run.streams, spins, moments, run.call.control, effectiveSamples);
 }

@@ -23,7 +23,7 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
 {
     static SamplerSession session;
     const int threads =
-        startSamplerCall(session, SamplerModule::quessit, nrhs, ARGUMENT_COUNT, "Four input arguments expected");
+        startSamplerCall(session, SamplerModule::quessit, nrhs, ARGUMENT_COUNT, errors::quessitUsage);
     const SamplerArguments in = samplerArguments(nlhs, prhs[W_IN], prhs[B_IN], prhs[NSAMPLES_IN], prhs[P1_IN]);
     SamplerCall call(session, SamplerModule::quessit, threads, in, prhs[W_IN], prhs[B_IN], prhs[P1_IN], plhs);
 
@@ -37,7 +37,7 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
                                                       call.moments, &effectiveSamples);
     call.finish(finished, plhs);
     if (leavesUnitInterval(in.P1, static_cast<std::size_t>(call.n)))
-        warn(p1OutOfRange);
+        warn(warnings::p1OutOfRange);
     if (finite && call.nsamples > 0 && effectiveSamples < fewestUsefulEffectiveSamples(call.nsamples))
-        warnWithFigures(fewEffectiveSamples, effectiveSamples, static_cast<int>(call.nsamples));
+        warnWithFigures(warnings::fewEffectiveSamples, effectiveSamples, static_cast<int>(call.nsamples));
 }

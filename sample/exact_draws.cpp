@@ -165,20 +165,20 @@ std::uint32_t drawnStatePlain(std::int32_t n, const double* sums, std::uint64_t 
     return low < count ? static_cast<std::uint32_t>(low) : firstStateOfLastSum(sums, count);
 }
 
-ExactDrawOutcome exactDraws(const IsingModel& model, std::int32_t nsamples, const SamplerRun& run,
+CallOutcome exactDraws(const IsingModel& model, std::int32_t nsamples, const SamplerRun& run,
                             std::int32_t* spins, const ExactDrawScratch& scratch, const StateRows& out)
 {
     if (nsamples <= 0)
-        return ExactDrawOutcome::done;
-    const ControlOr owned(run.call);
+        return CallOutcome::done;
+    const CallerOrOwnControl owned(run.call);
     CallControl& control = owned.get();
     exactLogPartition(model, spins, scratch.sums, nullptr, {run.call.threads, &control});
     if (control.stopped())
-        return ExactDrawOutcome::stopped;
+        return CallOutcome::stopped;
     prepareExactDraws(model.n, scratch.sums, scratch.guide);
     const double total = scratch.sums[stateCount(model.n) - 1];
     if (!(total > 0.0 && total <= std::numeric_limits<double>::max()))
-        return ExactDrawOutcome::noTable;
+        return CallOutcome::noTable;
 
     const std::size_t samples = nsamples > 0 ? static_cast<std::size_t>(nsamples) : 0;
     const std::size_t blocks = (samples + drawBlock - 1) / drawBlock;
@@ -196,7 +196,7 @@ ExactDrawOutcome exactDraws(const IsingModel& model, std::int32_t nsamples, cons
             drawRange(model.n, run.streams, scratch, first, count, out);
         }
     });
-    return control.stopped() ? ExactDrawOutcome::stopped : ExactDrawOutcome::done;
+    return control.stopped() ? CallOutcome::stopped : CallOutcome::done;
 }
 
 }  // namespace ising

@@ -45,8 +45,7 @@ ExactDrawScratch exactDrawScratchIn(void* memory, std::int32_t n);
 // run.call.control stopped the call, and `noTable` when the model's scores
 // overflow so that its table sums to no positive finite total (fields near
 // realmax); `out` then holds nothing of use.
-enum class ExactDrawOutcome { done, stopped, noTable };
-ExactDrawOutcome exactDraws(const IsingModel& model, std::int32_t nsamples, const SamplerRun& run,
+CallOutcome exactDraws(const IsingModel& model, std::int32_t nsamples, const SamplerRun& run,
                             std::int32_t* spins, const ExactDrawScratch& scratch, const StateRows& out);
 
 // The pieces, for tests.  u's 53 bits from two draws: the top 27 bits of

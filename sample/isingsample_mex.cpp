@@ -10,6 +10,7 @@
 #include "mex_gateway.h"
 #include "model_checks.h"
 #include "sample_options.h"
+#include "scratch_carver.h"
 
 #include <cmath>
 #include <cstddef>
@@ -29,13 +30,9 @@ constexpr std::int32_t defaultSweeps = 100;
 constexpr double largestCount = 2147483647.0;
 constexpr double largestSeed = 9007199254740992.0;  // 2^53: every whole double up to it
 
-const char* const argumentUsage =
-    "Usage: S = isingsample(W,b,nsamples); or S = isingsample(W,b,nsamples,Name,Value,...);";
-const char* const resultUsage = "isingsample has one result: S = isingsample(W,b,nsamples,...);";
-const char* const nsamplesMessage = "nsamples must be a whole number from 0 to 2^31 - 1, or [] with 'Start'";
-
 enum class Method { automatic, exact, gibbs };
 
+// The options as read, before the shapes are checked against them.
 struct Options {
     Method method = Method::automatic;
     std::int32_t sweeps = defaultSweeps;
@@ -47,14 +44,14 @@ struct Options {
 };
 
 // A real numeric or logical scalar that is a whole number from 0 to
-// `largest`, or the call fails with `message`.
-double wholeNumber(const mxArray* a, double largest, const char* message)
+// `largest`, or the call fails with `error`.
+double wholeNumber(const mxArray* a, double largest, const ListedMessage& error)
 {
     if (!(mxIsNumeric(a) || mxIsLogical(a)) || mxIsComplex(a) || mxIsSparse(a) || elementCount(a) != 1)
-        fail(message);
+        fail(error);
     const double v = mxGetScalar(a);
     if (!(v >= 0 && v <= largest && v == std::floor(v)))
-        fail(message);
+        fail(error);
     return v;
 }
 
@@ -63,7 +60,7 @@ double requestedSamples(const mxArray* a)
 {
     if (isRealDouble(a) && mxIsEmpty(a))
         return -1;
-    return wholeNumber(a, largestCount, nsamplesMessage);
+    return wholeNumber(a, largestCount, errors::nsamplesNotWhole);
 }
 
 Method methodNamed(const mxArray* value)
@@ -74,7 +71,7 @@ Method methodNamed(const mxArray* value)
         return Method::gibbs;
     if (optionNameIs(value, sampleoption::automatic))
         return Method::automatic;
-    fail("Method must be 'exact', 'gibbs' or 'auto'");
+    fail(errors::badMethod);
 }
 
 bool isStartClass(const mxArray* a)
@@ -87,17 +84,17 @@ void readOption(const mxArray* name, const mxArray* value, Options& o)
     if (optionNameIs(name, sampleoption::method)) {
         o.method = methodNamed(value);
     } else if (optionNameIs(name, sampleoption::sweeps)) {
-        const double sweeps = wholeNumber(value, largestCount, "Sweeps must be a whole number from 0 to 2^31 - 1");
+        const double sweeps = wholeNumber(value, largestCount, errors::badSweeps);
         o.sweeps = static_cast<std::int32_t>(sweeps);
     } else if (optionNameIs(name, sampleoption::start)) {
         if (!isStartClass(value))
-            fail("Start must be a real double or int8 matrix");
+            fail(errors::startNotSpinMatrix);
         o.start = value;
     } else if (optionNameIs(name, sampleoption::p1)) {
         o.P1 = value;
-        (void)realDoubleData(value, "Vector P1 must be a real double array");
+        (void)realDoubleData(value, errors::p1NotRealDouble);
     } else if (optionNameIs(name, sampleoption::seed)) {
-        const double seed = wholeNumber(value, largestSeed, "Seed must be a whole number from 0 to 2^53");
+        const double seed = wholeNumber(value, largestSeed, errors::badSeedOption);
         o.seed = static_cast<std::uint64_t>(seed);
         o.seeded = true;
     } else if (optionNameIs(name, sampleoption::resultClass)) {
@@ -106,9 +103,9 @@ void readOption(const mxArray* name, const mxArray* value, Options& o)
         else if (optionNameIs(value, sampleoption::bytes))
             o.asBytes = true;
         else
-            fail("Class must be 'double' or 'int8'");
+            fail(errors::badClass);
     } else {
-        fail("Unknown option: the options are 'Method', 'Sweeps', 'Start', 'P1', 'Seed' and 'Class'");
+        fail(errors::unknownOption);
     }
 }
 
@@ -143,89 +140,146 @@ std::int32_t sampleCount(double requested, const Options& o, std::int32_t n)
 {
     if (!o.start) {
         if (requested < 0)
-            fail(nsamplesMessage);
+            fail(errors::nsamplesNotWhole);
         return static_cast<std::int32_t>(requested);
     }
     if (columnCount(o.start) != static_cast<std::size_t>(n))
-        fail("Start must have n columns, one state of W's n spins per row");
+        fail(errors::startNotMatchingW);
     const std::size_t rows = rowCount(o.start);
     if (rows > static_cast<std::size_t>(largestCount) || (requested >= 0 && static_cast<double>(rows) != requested))
-        fail("Start must have nsamples rows (at most 2^31 - 1)");
+        fail(errors::startNotMatchingNsamples);
     if (!holdsSpinsOnly(startRows(o.start), elementCount(o.start)))
-        fail("Start must hold -1 and +1 only");
+        fail(errors::startNotSpins);
     return static_cast<std::int32_t>(rows);
 }
 
 Method chosenMethod(const Options& o, std::int32_t n)
 {
     if (o.method == Method::exact && o.start)
-        fail("Method 'exact' draws independent states: it takes no 'Start'");
+        fail(errors::exactWithStart);
     if (o.method == Method::exact && n > exactDrawLargestModel)
-        fail("Method 'exact' enumerates all 2^n states: n must be at most 24");
+        fail(errors::exactTooLarge);
     if (o.method == Method::automatic)
         return !o.start && n <= exactDrawLargestModel ? Method::exact : Method::gibbs;
     return o.method;
 }
 
+// What the arguments ask for, once every slot passed its checks: nothing
+// after this reads an argument.
+struct SampleRequest {
+    IsingModel model;
+    std::int32_t nsamples;
+    Method method;
+    std::int32_t sweeps;
+    bool fromStart;
+    StartRows start;   // the rows of 'Start' when fromStart
+    const double* P1;  // null: every spin starts +1 with probability 1/2
+    bool seeded;
+    std::uint64_t seed;
+    bool asBytes;  // 'Class', 'int8'
+};
+
+// Reads and checks every slot, in the order of the Messages table.
+SampleRequest requestOrFail(int nlhs, int nrhs, const mxArray* prhs[])
+{
+    if (nrhs < FIRST_OPTION_IN || (nrhs - FIRST_OPTION_IN) % 2 != 0)
+        fail(errors::isingsampleUsage);
+    if (nlhs > MAX_RESULTS)
+        fail(errors::isingsampleResultUsage);
+    const double* W = couplingsArgument(prhs[W_IN]);
+    const double* b = fieldsArgument(prhs[B_IN]);
+    const double requested = requestedSamples(prhs[NSAMPLES_IN]);
+    const Options o = readOptions(nrhs, prhs);
+    const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
+    const std::int32_t nsamples = sampleCount(requested, o, n);
+    if (o.P1 && elementCount(o.P1) != static_cast<std::size_t>(n))
+        fail(errors::p1NotMatchingW);
+    const Method method = chosenMethod(o, n);
+    const StartRows start = o.start ? startRows(o.start) : StartRows{0, nullptr, nullptr};
+    return {{n, W, b}, nsamples, method, o.sweeps, o.start != nullptr, start, o.P1 ? mxGetPr(o.P1) : nullptr,
+            o.seeded, o.seed, o.asBytes};
+}
+
 // The result must be had before the work starts: a request the system
 // refuses now ends the call with our message, not the host's.
-void requireResultMemory(std::int32_t nsamples, std::int32_t n, bool asBytes)
+void requireResultMemory(const SampleRequest& r)
 {
-    const std::size_t cells = static_cast<std::size_t>(nsamples) * static_cast<std::size_t>(n);
-    const std::size_t width = asBytes ? 1 : sizeof(double);
-    if (n > 0 && cells / static_cast<std::size_t>(n) != static_cast<std::size_t>(nsamples))
-        fail("Insufficient memory");
+    const std::int32_t n = r.model.n;
+    const std::size_t cells = static_cast<std::size_t>(r.nsamples) * static_cast<std::size_t>(n);
+    const std::size_t width = r.asBytes ? 1 : sizeof(double);
+    if (n > 0 && cells / static_cast<std::size_t>(n) != static_cast<std::size_t>(r.nsamples))
+        fail(errors::outOfMemory);
     if (cells > SIZE_MAX / width)
-        fail("Insufficient memory");
+        fail(errors::outOfMemory);
     void* trial = std::malloc(cells * width);
     if (cells > 0 && !trial)
-        fail("Insufficient memory");
+        fail(errors::outOfMemory);
     std::free(trial);
 }
 
-StateRows createStates(mxArray** slot, std::int32_t nsamples, std::int32_t n, bool asBytes)
+StateRows createStates(mxArray** slot, const SampleRequest& r)
 {
-    const std::size_t rows = static_cast<std::size_t>(nsamples);
-    if (!asBytes)
-        return {rows, createResult(slot, rows, static_cast<std::size_t>(n)), nullptr};
+    const std::size_t rows = static_cast<std::size_t>(r.nsamples);
+    const std::size_t n = static_cast<std::size_t>(r.model.n);
+    if (!r.asBytes)
+        return {rows, createResult(slot, rows, n), nullptr};
     *slot = mxCreateNumericMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(n), mxINT8_CLASS, mxREAL);
     return {rows, nullptr, static_cast<std::int8_t*>(mxGetData(*slot))};
 }
 
-// The call's own memory beyond the spin buffer, from malloc, released by
-// hand before an interrupted call ends (a host may end it by a jump).
-struct CallScratch {
-    void* memory = nullptr;
-    ~CallScratch() { release(); }
-    void release()
-    {
-        std::free(memory);
-        memory = nullptr;
-    }
+// The Gibbs chains' scratch: the symmetric couplings they run on, and the
+// proposal of 1/2 for every spin that stands in when no 'P1' is given.
+struct GibbsScratch {
+    double* couplings;       // n x n
+    double* evenProposal;    // n
 };
 
-std::size_t scratchBytes(Method method, std::int32_t n)
+// The call's scratch beside the spin buffer, one area for either method.
+struct SampleScratch {
+    ExactDrawScratch exact;
+    GibbsScratch gibbs;
+};
+
+SampleScratch layOutScratch(ScratchCarver& carve, Method method, std::int32_t n)
 {
-    const std::size_t order = static_cast<std::size_t>(n);
-    if (method == Method::exact)
-        return exactDrawScratchBytes(n);
-    return (order * order + order + 1) * sizeof(double);  // the couplings, then P1
+    SampleScratch s{};
+    const std::ptrdiff_t order = n;
+    if (method == Method::exact) {
+        void* packed = carve.take<char>(static_cast<std::ptrdiff_t>(exactDrawScratchBytes(n)));
+        if (packed)
+            s.exact = exactDrawScratchIn(packed, n);
+    } else {
+        s.gibbs.couplings = carve.take<double>(order * order);
+        s.gibbs.evenProposal = carve.take<double>(order);
+    }
+    return s;
 }
 
-bool drawGibbs(const double* W, const double* b, std::int32_t n, std::int32_t nsamples, const Options& o,
-               const SamplerRun& run, std::int32_t* spins, double* scratch, const StateRows& out)
+// The seeded call's own streams, or the session's next.
+CallStreams callStreams(const SampleRequest& r, SamplerSession& session)
 {
-    const std::size_t order = static_cast<std::size_t>(n);
-    double* A = scratch;
-    double* halves = scratch + order * order;
-    symmetricCouplings(W, n, A);
-    for (std::size_t j = 0; j < order; ++j)
-        halves[j] = 0.5;
-    const double* P1 = o.P1 ? mxGetPr(o.P1) : halves;
-    if (!o.start)
-        return gibbsStates({n, A, b}, P1, nullptr, nsamples, o.sweeps, run, spins, out);
-    const StartRows start = startRows(o.start);
-    return gibbsStates({n, A, b}, P1, &start, nsamples, o.sweeps, run, spins, out);
+    if (r.seeded)
+        return {r.seed, SamplerModule::isingsampleWithSeedOption, 0};
+    return nextCallStreams(session, SamplerModule::isingsample);
+}
+
+bool drawGibbs(const SampleRequest& r, const SamplerRun& run, std::int32_t* spins, const GibbsScratch& scratch,
+               const StateRows& out)
+{
+    symmetricCouplings(r.model.W, r.model.n, scratch.couplings);
+    for (std::int32_t j = 0; j < r.model.n; ++j)
+        scratch.evenProposal[j] = 0.5;
+    const double* P1 = r.P1 ? r.P1 : scratch.evenProposal;
+    const IsingModel chains{r.model.n, scratch.couplings, r.model.b};
+    return gibbsStates(chains, P1, r.fromStart ? &r.start : nullptr, r.nsamples, r.sweeps, run, spins, out);
+}
+
+CallOutcome draw(const SampleRequest& r, const SamplerRun& run, std::int32_t* spins,
+                      const SampleScratch& scratch, const StateRows& out)
+{
+    if (r.method == Method::exact)
+        return exactDraws(r.model, r.nsamples, run, spins, scratch.exact, out);
+    return drawGibbs(r, run, spins, scratch.gibbs, out) ? CallOutcome::done : CallOutcome::stopped;
 }
 
 }  // namespace
@@ -235,53 +289,35 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     static SamplerSession session;
     announceAndSeed(session, SamplerModule::isingsample);
     const int threads = callThreadsOrFail();
+    const SampleRequest request = requestOrFail(nlhs, nrhs, prhs);
+    requireResultMemory(request);
 
-    if (nrhs < FIRST_OPTION_IN || (nrhs - FIRST_OPTION_IN) % 2 != 0)
-        fail(argumentUsage);
-    if (nlhs > MAX_RESULTS)
-        fail(resultUsage);
-    const double* W = couplingsArgument(prhs[W_IN]);
-    const double* b = fieldsArgument(prhs[B_IN]);
-    const double requested = requestedSamples(prhs[NSAMPLES_IN]);
-    const Options o = readOptions(nrhs, prhs);
-    const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
-    const std::int32_t nsamples = sampleCount(requested, o, n);
-    if (o.P1 && elementCount(o.P1) != static_cast<std::size_t>(n))
-        fail("Vector P1 is not the same dimension of W");
-    const Method method = chosenMethod(o, n);
-    requireResultMemory(nsamples, n, o.asBytes);
-
-    SpinBuffer spins(n);
-    CallScratch scratch;
-    scratch.memory = std::malloc(scratchBytes(method, n));
-    if (!scratch.memory)
-        failReleasing(spins, "Insufficient memory");
+    SpinBuffer spins(request.model.n);
+    const auto layOut = [&](ScratchCarver& carve) { return layOutScratch(carve, request.method, request.model.n); };
+    ScratchArea area;
+    if (!area.allocate(layoutBytes(layOut) + scratchAlignment))
+        failReleasing(spins, errors::outOfMemory);
     // States cannot carry a NaN as the moments of the other plug-ins do, and
     // a NaN or infinite entry anywhere, the diagonal included, leaves p(s)
     // undefined: such a model is refused rather than drawn from.  Checked
     // once the call's memory is had, in the order of quessit and brimmow.
-    if (!modelIsFinite({n, W, b})) {
-        scratch.release();
-        failReleasing(spins, "A NaN or infinite entry of W or b describes no distribution to draw states from");
+    if (!modelIsFinite(request.model)) {
+        area.release();
+        failReleasing(spins, errors::notFinite);
     }
-    const StateRows out = createStates(&plhs[S_OUT], nsamples, n, o.asBytes);
+    ScratchCarver carve(area.get());
+    const SampleScratch scratch = layOut(carve);
+    const StateRows out = createStates(&plhs[S_OUT], request);
     CallControl control(&hostInterruptPending);
-    const CallStreams streams = o.seeded ? CallStreams{o.seed, SamplerModule::isingsampleSeeded, 0}
-                                         : nextCallStreams(session, SamplerModule::isingsample);
-    const SamplerRun run{streams, {threads, &control}};
-    ExactDrawOutcome outcome = ExactDrawOutcome::done;
-    if (method == Method::exact)
-        outcome = exactDraws({n, W, b}, nsamples, run, spins.get(), exactDrawScratchIn(scratch.memory, n), out);
-    else if (!drawGibbs(W, b, n, nsamples, o, run, spins.get(), static_cast<double*>(scratch.memory), out))
-        outcome = ExactDrawOutcome::stopped;
-    scratch.release();
-    if (outcome == ExactDrawOutcome::stopped)
+    const SamplerRun run{callStreams(request, session), {threads, &control}};
+    const CallOutcome outcome = draw(request, run, spins.get(), scratch, out);
+    area.release();
+    if (outcome == CallOutcome::stopped)
         endInterruptedReleasing(spins, plhs, MAX_RESULTS);
-    if (outcome == ExactDrawOutcome::noTable) {
+    if (outcome == CallOutcome::noTable) {
         // Found only once the table is made, so the states already exist.
         destroyResult(&plhs[S_OUT]);
-        failReleasing(spins, "The scores of this model overflow the double range: its table holds no probabilities "
-                             "to draw from; 'Method', 'gibbs' draws its states");
+        failReleasing(spins, errors::tableOverflow);
     }
     spins.release();
 }

@@ -2,7 +2,8 @@
 # Runs the tests that start threads under ThreadSanitizer, in build-tsan/
 # (or $TSAN_BUILD_DIR): the exact kernels on every thread count against
 # the plain pass, the thread policy's team, isingexact's team on every
-# step of small models, isingsample's Gibbs states and exact draws and
+# step of small models, the Gibbs drivers into both sinks (brimmow's moment
+# sums and isingsample's states), isingsample's exact draws and
 # quessit's pipeline of chunks on every thread count, and interrupted calls
 # of the plug-ins through the stand-in host.  Any report fails the run.
 #
@@ -15,7 +16,7 @@ build=${TSAN_BUILD_DIR:-$root/build-tsan}
 PRESET=tsan BUILD_DIR=$build "$root/scripts/build.sh" --target unit_tests host_tests vorlane quessit brimmow isingsample
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 sizes=FifteenToTwentyFourSpins/ExactKernelsBySize.SameBitsAsPlainOnEveryThreadCount
-"$build/tests/unit_tests" --gtest_filter="ExactKernels.*:ThreadLimit.*:RunTeam.*:GibbsStates.*:ExactDraws.*:ImportanceKernels.*:SamplerStop.*:${sizes}/0:${sizes}/1:${sizes}/2:${sizes}/3"
+"$build/tests/unit_tests" --gtest_filter="ExactKernels.*:ThreadLimit.*:RunTeam.*:GibbsStates.*:GibbsKernels.SameBitsAsPlainOnEveryFlavourFromOneToTwentySpins:ExactDraws.*:ImportanceKernels.*:SamplerStop.*:${sizes}/0:${sizes}/1:${sizes}/2:${sizes}/3"
 # isingexact's team around its BLAS calls: the BLAS's own threads hand
 # their products back through synchronisation the sanitizer cannot see (the
 # library is not instrumented), so here the BLAS runs on its caller.

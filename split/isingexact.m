@@ -64,10 +64,9 @@ function varargout = isingexact(varargin)
 %       n = 33: 100 MiB           n = 42: 2.2 GiB
 %       n = 36: 0.4 GiB           n = 44: 4.2 GiB
 %       n = 38: 0.6 GiB           n = 46: 8.2 GiB / 16 GiB
-%     Each further spin doubles the time; on the 15 CPUs of the benchmark
-%     machine (an AMD EPYC, Zen 3, with OpenBLAS; doc/benchmarks-isingexact.md
-%     in the sources) n = 36 takes about 0.6 s for logZ and 1.7 s with the
-%     derivatives, n = 40 about 7.5 s and 21 s.
+%     Each further spin doubles the time; doc/benchmarks-isingexact.md in
+%     the sources gives measured times at n = 36 and n = 40, with the
+%     machine and the BLAS they were measured with.
 %
 %   Threads and interrupts
 %     The BLAS uses its own threads (OpenBLAS: OPENBLAS_NUM_THREADS); the

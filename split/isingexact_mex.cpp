@@ -23,12 +23,6 @@ constexpr int WHOLE_ARGUMENT_COUNT = 2;
 enum ResultSlot { LOGZ_OUT, DW_OUT, DB_OUT, MAX_RESULTS };
 constexpr int PART_OUT = 0;
 
-const char* const argumentUsage = isingexactArgumentUsage;
-const char* const resultUsage = isingexactResultUsage;
-const char* const badOptionName = "The third argument must be the option name 'Slice'";
-const char* const badSlice = "Slice must be [k m]: whole numbers with 1 <= k <= m";
-const char* const sliceResults = "A slice has one result: part = isingexact(W,b,'Slice',[k m]);";
-
 // Slice counts beyond 2^53 could not be told apart as doubles.
 constexpr double largestSliceCount = 9007199254740992.0;
 
@@ -38,11 +32,11 @@ bool isWholeNumber(double v) { return std::floor(v) == v; }
 SplitSlice sliceOrFail(const mxArray* value)
 {
     if (!isRealDouble(value) || elementCount(value) != 2)
-        fail(badSlice);
+        fail(errors::badSlice);
     const double* km = mxGetPr(value);
     const double k = km[0], m = km[1];
     if (!isWholeNumber(k) || !isWholeNumber(m) || !(k >= 1) || !(k <= m) || !(m <= largestSliceCount))
-        fail(badSlice);
+        fail(errors::badSlice);
     return {static_cast<std::int64_t>(k) - 1, static_cast<std::int64_t>(m)};
 }
 
@@ -104,18 +98,18 @@ struct CallRequest {
 CallRequest requestOrFail(int nlhs, int nrhs, const mxArray* prhs[])
 {
     if (nrhs != WHOLE_ARGUMENT_COUNT && nrhs != SLICE_ARGUMENT_COUNT)
-        fail(argumentUsage);
+        fail(errors::isingexactUsage);
     if (nlhs > MAX_RESULTS || nlhs == 2)
-        fail(resultUsage);
+        fail(errors::isingexactResultUsage);
     const double* W = couplingsArgument(prhs[W_IN]);
     const double* b = fieldsArgument(prhs[B_IN]);
     CallRequest request{W, b, 0, nrhs == SLICE_ARGUMENT_COUNT, false, {0, 1}};
     if (request.sliced) {
         if (!optionNameIs(prhs[OPTION_NAME_IN], splitSliceOption))
-            fail(badOptionName);
+            fail(errors::notSliceOption);
         request.slice = sliceOrFail(prhs[OPTION_VALUE_IN]);
         if (nlhs > 1)
-            fail(sliceResults);
+            fail(errors::sliceResultUsage);
     }
     request.n = modelOrder(prhs[W_IN], prhs[B_IN]);
     request.moments = request.sliced || nlhs == 3;
@@ -137,21 +131,21 @@ void refuseOrWarn(const IsingModel& model, const SplitGroups& groups, bool momen
     if (!range.finite)
         return;
     if (!range.kept())
-        failWithFigures(isingexactOutOfRange, range.scale, range.largestScale);
+        failWithFigures(errors::outOfRange, range.scale, range.largestScale);
     const double bytes = splitCallBytes(groups, moments, threads);
     const double work = splitCallMultiplyAdds(groups, moments);
     if (work >= slowCallMultiplyAdds) {
         const double rate = blasMultiplyAddsPerSecond();
         if (rate > 0.0 && work / rate > slowCallSeconds)
-            warnWithFigures(isingexactSlowCall, work / rate, bytes / bytesPerGibibyte);
+            warnWithFigures(warnings::slowCall, work / rate, bytes / bytesPerGibibyte);
     }
     const double memory = machineMemoryBytes();
     if (memory > 0.0 && bytes > memory)
-        failWithFigures(isingexactTooLarge, bytes / bytesPerGibibyte, memory / bytesPerGibibyte);
+        failWithFigures(errors::tooLarge, bytes / bytesPerGibibyte, memory / bytesPerGibibyte);
 }
 
 // The call's computation; DW and Db sized for the moments when asked.
-SplitStatus compute(const IsingModel& model, const SplitOptions& options, bool moments, SplitResult& result,
+CallOutcome compute(const IsingModel& model, const SplitOptions& options, bool moments, SplitResult& result,
                     std::vector<double>& DW, std::vector<double>& Db)
 {
     const std::size_t order = static_cast<std::size_t>(model.n);
@@ -161,7 +155,7 @@ SplitStatus compute(const IsingModel& model, const SplitOptions& options, bool m
             Db.assign(order, 0.0);
         }
     } catch (const std::bad_alloc&) {
-        return SplitStatus::outOfMemory;
+        return CallOutcome::noScratch;
     }
     result.DW = moments ? DW.data() : nullptr;
     result.Db = moments ? Db.data() : nullptr;
@@ -200,13 +194,13 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
 
     SplitResult result{};
     std::vector<double> DW, Db;
-    const SplitStatus status = compute(model, options, request.moments, result, DW, Db);
-    if (status != SplitStatus::ok) {
+    const CallOutcome status = compute(model, options, request.moments, result, DW, Db);
+    if (status != CallOutcome::done) {
         std::vector<double>().swap(DW);
         std::vector<double>().swap(Db);
-        if (status == SplitStatus::stopped)
+        if (status == CallOutcome::stopped)
             endInterruptedCall();
-        fail("Insufficient memory");
+        fail(errors::outOfMemory);
     }
     if (request.sliced)
         createPart(&plhs[PART_OUT], model, options.groups, request.slice, result, DW, Db);

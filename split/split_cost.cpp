@@ -1,6 +1,6 @@
 // What an isingexact call will cost, told before it runs: its memory, its
 // work in the BLAS, and what the machine offers of both.
-#include "split_internal.h"
+#include "split_products.h"
 
 #include "blas_gemm.h"
 

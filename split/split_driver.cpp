@@ -2,7 +2,7 @@
 // call runs the products one after the other, step by step, with a
 // barrier between steps; the results are the products' sums, taken back
 // to the model's own spins.
-#include "split_internal.h"
+#include "split_products.h"
 
 #include "team_barrier.h"
 
@@ -114,7 +114,7 @@ void runProducts(CallWork& work, TeamSteps& steps, int workers)
 // factor and weights count it.
 int teamSize(const SplitOptions& options)
 {
-    if (options.splitEveryCall)
+    if (options.call.splitEveryCall)
         return callThreads(options.call);
     const ProductShape shape = productShape(options.groups, 0);
     const ItemRange rows = sliceRows(shape.x.states(), options.slice);
@@ -172,11 +172,11 @@ void writeNotANumber(int n, SplitResult& result)
 
 }  // namespace split
 
-SplitStatus splitPartition(const IsingModel& model, const SplitOptions& options, SplitResult& result)
+CallOutcome splitPartition(const IsingModel& model, const SplitOptions& options, SplitResult& result)
 {
     using namespace split;
     const bool moments = result.DW != nullptr && result.Db != nullptr;
-    const ControlOr control(options.call);
+    const CallerOrOwnControl control(options.call);
     result.rescued = 0;
     for (double& l : result.logMass)
         l = negativeInfinity;
@@ -184,21 +184,21 @@ SplitStatus splitPartition(const IsingModel& model, const SplitOptions& options,
     const int products = moments ? splitProductsForMoments : splitProductsForLogZ;
     if (!finiteModel(model)) {
         writeNotANumber(model.n, result);
-        return SplitStatus::ok;
+        return CallOutcome::done;
     }
     // Factors beyond 2^40 doubles cannot be had: say so before any work.
     if (!factorsFit(options.groups, products))
-        return SplitStatus::outOfMemory;
+        return CallOutcome::noScratch;
     GaugedModel gauged;
     std::vector<ProductSums> sums;
     try {
         gauged = gaugeModel(model);
         sums.resize(static_cast<std::size_t>(products));
     } catch (const std::bad_alloc&) {
-        return SplitStatus::outOfMemory;
+        return CallOutcome::noScratch;
     }
     if (scoreErrorBound(gauged) > splitScoreTolerance)
-        return SplitStatus::outOfRange;
+        return CallOutcome::outOfRange;
     CallWork work{gauged, options, moments, products, sums, control.get(), 0, false, nullptr};
     TeamBarrier barrier;
     runTeam(teamSize(options), control.get(), [&](int worker, int workers) {
@@ -207,9 +207,9 @@ SplitStatus splitPartition(const IsingModel& model, const SplitOptions& options,
     });
     work.run.reset();
     if (work.outOfMemory)
-        return SplitStatus::outOfMemory;
+        return CallOutcome::noScratch;
     if (control.get().stopped())
-        return SplitStatus::stopped;
+        return CallOutcome::stopped;
     result.rescued = work.rescued;
     for (int p = 0; p < products; ++p) {
         const ProductSums& s = sums[static_cast<std::size_t>(p)];
@@ -218,7 +218,7 @@ SplitStatus splitPartition(const IsingModel& model, const SplitOptions& options,
     }
     if (moments)
         writeMoments(gauged, options.groups, sums, result);
-    return SplitStatus::ok;
+    return CallOutcome::done;
 }
 
 }  // namespace ising

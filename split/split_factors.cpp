@@ -2,7 +2,7 @@
 // group's spins, its own score in every state, and the cross factors
 // between groups; and the half-sum tables and the shifted exponentials the
 // factors of the product are made of.
-#include "split_internal.h"
+#include "split_factors.h"
 
 #include <cmath>
 #include <utility>

@@ -5,7 +5,7 @@
 // so the states near r, which carry Z when couplings are strong, have
 // scores summed from few nonzero terms, exact to a few roundings of their
 // own size, not of the size of E.  E(r) only adds to logZ.
-#include "split_internal.h"
+#include "split_gauge.h"
 
 #include <algorithm>
 #include <cmath>

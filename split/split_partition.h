@@ -58,9 +58,6 @@ struct SplitOptions {
     SplitSlice slice{0, 1};
     CallContext call;                  // its control is polled between steps
     std::size_t slabRows = 0;          // 0: chosen from the memory budget
-    // For tests: split even the smallest call over all `threads` workers,
-    // so that small models reach every path of the threaded code.
-    bool splitEveryCall = false;
 };
 
 // One slice's result.  For each product p: logMass[p] = log of the sum of
@@ -76,13 +73,11 @@ struct SplitResult {
     std::int64_t rescued;  // entries summed again in the log domain
 };
 
-enum class SplitStatus { ok, outOfMemory, stopped, outOfRange };
-
 // A model with a NaN or infinite entry anywhere in W or b gives NaN for
 // every result (the log masses, DW and Db), as the enumeration does.  A
 // model whose scores cannot be kept to splitScoreTolerance (see
 // splitRange) gives outOfRange and no result.
-SplitStatus splitPartition(const IsingModel& model, const SplitOptions& options, SplitResult& result);
+CallOutcome splitPartition(const IsingModel& model, const SplitOptions& options, SplitResult& result);
 
 // How far a model's scores may be off, at most, after the split keeps them
 // in two parts (a high part on a grid and the rest beside it); a model

@@ -1,7 +1,7 @@
 // The plan of the three-way split: which groups each product takes, which
 // product owns each moment, how a product's rows fall into slabs and
 // slices.
-#include "split_internal.h"
+#include "split_plan.h"
 
 #include <algorithm>
 #include <utility>

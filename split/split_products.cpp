@@ -12,7 +12,7 @@
 // Moments.  A product's weights w(x,y) give every moment of spins in X and
 // Y: within X from the row sums, within Y from the column sums, X-Y from
 // T_Y' * w * T_X (one more BLAS product per slab, T the +-1 spins).
-#include "split_internal.h"
+#include "split_products.h"
 
 #include "blas_gemm.h"
 

@@ -12,7 +12,7 @@
 // the rest by rounding (the BLAS's additions of at most 2^|M| positive
 // terms).  Strong couplings concentrate Z on few states, so few entries
 // pass both tests; weak couplings never lose range.
-#include "split_internal.h"
+#include "split_rescue.h"
 
 #include <cmath>
 

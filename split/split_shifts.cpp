@@ -1,6 +1,6 @@
 // Sums under a common shift, added slab by slab: whichever of two has the
 // smaller shift is rescaled to the other's, so no sum leaves the range.
-#include "split_internal.h"
+#include "split_shifts.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Slices of the three-way split: the fingerprint that tells the parts of
 // different models apart, and the merge of all parts into the whole.
-#include "split_internal.h"
+#include "split_gauge.h"
 
 #include <algorithm>
 #include <cmath>

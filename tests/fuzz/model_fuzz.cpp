@@ -9,6 +9,7 @@
 
 #include "gibbs_sampler.h"
 #include "host_support.h"
+#include "listed_messages.h"
 #include "importance_sampler.h"
 #include "messages.h"
 #include "mex.h"
@@ -290,12 +291,12 @@ void checkSamplerCall(const ModelCase& c, const Outcome& o)
     const bool quessit = c.module == 1;
     const char* expected = nullptr;
     if (quessit && !probabilitiesInUnitInterval(c.P1.data(), n))
-        expected = ising::p1OutOfRange.mnemonic;
+        expected = ising::warnings::p1OutOfRange.mnemonic;
     if (!quessit && finite && !isSymmetricWithZeroDiagonal(c.W.data(), n))
-        expected = ising::wNotSymmetric.mnemonic;
+        expected = ising::warnings::wNotSymmetric.mnemonic;
     std::vector<std::string> warned;
     for (const Warning& w : o.warnings)
-        if (w.id != ising::MessageIdentifier(moduleNames[c.module], ising::fewEffectiveSamples.mnemonic).text())
+        if (w.id != ising::MessageIdentifier(moduleNames[c.module], ising::warnings::fewEffectiveSamples.mnemonic).text())
             warned.push_back(w.id);
     const std::vector<std::string> wanted =
         expected ? std::vector<std::string>{ising::MessageIdentifier(moduleNames[c.module], expected).text()}
@@ -331,7 +332,7 @@ void checkSamplerPaths(const ModelCase& c)
         if (!ising::cpuRunsSimdTarget(target))
             continue;
         for (int threads : {1, 3}) {
-            const ising::SamplerRun r{streams, {threads, nullptr}, true};
+            const ising::SamplerRun r{streams, {threads, nullptr, true}};
             const std::vector<double> fast = run([&](const ising::MomentSums& sums, double* ess) {
                 return quessit ? ising::importanceSampleOn(target, model, c.P1.data(), c.nsamples, r, spins.data(),
                                                            sums, ess)
@@ -377,9 +378,9 @@ void runModelInput(const std::uint8_t* data, std::size_t size)
     const Outcome o = callPlugin(c);
     if (o.ended) {
         // isingexact may refuse a model it cannot do, with a listed message.
-        const bool listed = std::strcmp(ising::errorMnemonic(o.message.c_str()), ising::unlistedMnemonic) != 0 ||
-                            fillsFormat(o.message, ising::isingexactOutOfRange.text) ||
-                            fillsFormat(o.message, ising::isingexactTooLarge.text);
+        const bool listed = mexhost::listedErrorMnemonic(o.message) != nullptr ||
+                            fillsFormat(o.message, ising::errors::outOfRange.text) ||
+                            fillsFormat(o.message, ising::errors::tooLarge.text);
         if (c.module != 3 || !listed)
             fault(c, ("a valid call failed: " + o.message).c_str());
         return;

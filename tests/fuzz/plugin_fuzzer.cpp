@@ -25,6 +25,7 @@
 // (bit 7).  A value is one byte: a special value, a small multiple of
 // 1/8, or the next eight bytes as a raw double.
 #include "host_support.h"
+#include "listed_messages.h"
 #include "messages.h"
 #include "mex.h"
 #include "model_fuzz.h"
@@ -190,13 +191,13 @@ std::vector<std::string> expectedWarnings(const Module& m, const Arguments& a)
     const double* W = mxGetPr(a.owned[0].get());
     if (gibbs && modelfuzz::modelIsFinite(W, mxGetPr(a.owned[1].get()), n) &&
         !modelfuzz::isSymmetricWithZeroDiagonal(W, n))
-        ids.push_back(ising::MessageIdentifier(m.name, ising::wNotSymmetric.mnemonic).text());
+        ids.push_back(ising::MessageIdentifier(m.name, ising::warnings::wNotSymmetric.mnemonic).text());
     if (!inRange(a.owned[2].get()))
-        ids.push_back(ising::MessageIdentifier(m.name, ising::nsamplesNotACount.mnemonic).text());
+        ids.push_back(ising::MessageIdentifier(m.name, ising::warnings::nsamplesNotACount.mnemonic).text());
     if (!gibbs && !modelfuzz::probabilitiesInUnitInterval(mxGetPr(a.owned[3].get()), n))
-        ids.push_back(ising::MessageIdentifier(m.name, ising::p1OutOfRange.mnemonic).text());
+        ids.push_back(ising::MessageIdentifier(m.name, ising::warnings::p1OutOfRange.mnemonic).text());
     if (gibbs && !inRange(a.owned[4].get()))
-        ids.push_back(ising::MessageIdentifier(m.name, ising::nsweepsNotACount.mnemonic).text());
+        ids.push_back(ising::MessageIdentifier(m.name, ising::warnings::nsweepsNotACount.mnemonic).text());
     return ids;
 }
 
@@ -206,7 +207,7 @@ std::vector<std::string> expectedWarnings(const Module& m, const Arguments& a)
 const char* endedMnemonic(const Module& m, const std::string& message)
 {
     if (m.messages.count(message) != 0)
-        return ising::errorMnemonic(message.c_str());
+        return mexhost::listedErrorMnemonic(message);
     for (const ising::ListedMessage* e : m.figuredErrors)
         if (modelfuzz::fillsFormat(message, e->text))
             return e->mnemonic;
@@ -287,60 +288,60 @@ extern "C" volatile sig_atomic_t octave_signal_caught;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     modules().push_back({"vorlane", Kind::exact, 10,
-                         {ising::vorlaneArgumentUsage, ising::vorlaneResultUsage, "Matrix W must be a real double array",
-                          "Vector b must be a real double array", "Matrix W is not square",
-                          "Vector b is not the same dimension of W",
-                          "Too many spins for the table: n must be at most 30", "Insufficient memory",
+                         {ising::errors::vorlaneUsage.text, ising::errors::vorlaneResultUsage.text, ising::errors::wNotRealDouble.text,
+                          ising::errors::bNotRealDouble.text, ising::errors::notSquare.text,
+                          ising::errors::bNotMatchingW.text,
+                          ising::errors::tableTooLarge.text, ising::errors::outOfMemory.text,
                           // the thread policy every plug-in may follow
-                          "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)",
-                          "Interrupted"},
+                          ising::errors::badThreadLimit.text,
+                          ising::errors::interrupted.text},
                          std::make_unique<Plugin>("vorlane")});
     const std::set<std::string> common = {
-        "Two output argument expected", "Matrix W must be a real double array",
-        "Vector b must be a real double array", "nsamples must be a real number",
-        "Vector P1 must be a real double array", "Matrix W is not square",
-        "Vector b is not the same dimension of W", "Insufficient memory",
-        "Vector P1 is not the same dimension of W",
-        "ISINGMEX_SEED must be a decimal unsigned 64-bit integer (the samplers' seed)",
-        "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)", "Interrupted"};
+        ising::errors::samplerResultUsage.text, ising::errors::wNotRealDouble.text,
+        ising::errors::bNotRealDouble.text, ising::errors::nsamplesNotReal.text,
+        ising::errors::p1NotRealDouble.text, ising::errors::notSquare.text,
+        ising::errors::bNotMatchingW.text, ising::errors::outOfMemory.text,
+        ising::errors::p1NotMatchingW.text,
+        ising::errors::badSeed.text,
+        ising::errors::badThreadLimit.text, ising::errors::interrupted.text};
     std::set<std::string> q = common;
-    q.insert("Four input arguments expected");
+    q.insert(ising::errors::quessitUsage.text);
     std::set<std::string> g = common;
-    g.insert({"Five input arguments expected", "nsweeps must be a real number"});
+    g.insert({ising::errors::brimmowUsage.text, ising::errors::nsweepsNotReal.text});
     modules().push_back({"quessit", Kind::sampler, 5, q, std::make_unique<Plugin>("quessit")});
     modules().back().warnsOfFewSamples = true;
     modules().push_back({"brimmow", Kind::sampler, 5, g, std::make_unique<Plugin>("brimmow")});
     modules().back().symmetricDW = true;
     modules().push_back({"isingexact", Kind::exact, 10,
-                         {ising::isingexactArgumentUsage, ising::isingexactResultUsage,
-                          "Matrix W must be a real double array", "Vector b must be a real double array",
-                          "The third argument must be the option name 'Slice'",
-                          "Slice must be [k m]: whole numbers with 1 <= k <= m",
-                          "A slice has one result: part = isingexact(W,b,'Slice',[k m]);", "Matrix W is not square",
-                          "Vector b is not the same dimension of W", "Insufficient memory",
-                          "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)",
-                          "Interrupted"},
+                         {ising::errors::isingexactUsage.text, ising::errors::isingexactResultUsage.text,
+                          ising::errors::wNotRealDouble.text, ising::errors::bNotRealDouble.text,
+                          ising::errors::notSliceOption.text,
+                          ising::errors::badSlice.text,
+                          ising::errors::sliceResultUsage.text, ising::errors::notSquare.text,
+                          ising::errors::bNotMatchingW.text, ising::errors::outOfMemory.text,
+                          ising::errors::badThreadLimit.text,
+                          ising::errors::interrupted.text},
                          std::make_unique<Plugin>("isingexact")});
     modules().back().slices = true;
-    modules().back().figuredErrors = {&ising::isingexactOutOfRange, &ising::isingexactTooLarge};
+    modules().back().figuredErrors = {&ising::errors::outOfRange, &ising::errors::tooLarge};
     modules().push_back({"isingsample", Kind::states, 5,
-                         {"Usage: S = isingsample(W,b,nsamples); or S = isingsample(W,b,nsamples,Name,Value,...);",
-                          "isingsample has one result: S = isingsample(W,b,nsamples,...);",
-                          "Matrix W must be a real double array", "Vector b must be a real double array",
-                          "nsamples must be a whole number from 0 to 2^31 - 1, or [] with 'Start'",
-                          "Unknown option: the options are 'Method', 'Sweeps', 'Start', 'P1', 'Seed' and 'Class'",
-                          "Method must be 'exact', 'gibbs' or 'auto'", "Sweeps must be a whole number from 0 to 2^31 - 1",
-                          "Start must be a real double or int8 matrix", "Vector P1 must be a real double array",
-                          "Seed must be a whole number from 0 to 2^53", "Class must be 'double' or 'int8'",
-                          "Matrix W is not square", "Vector b is not the same dimension of W",
-                          "Start must have n columns, one state of W's n spins per row",
-                          "Start must have nsamples rows (at most 2^31 - 1)", "Start must hold -1 and +1 only",
-                          "Vector P1 is not the same dimension of W",
-                          "A NaN or infinite entry of W or b describes no distribution to draw states from",
-                          "Method 'exact' draws independent states: it takes no 'Start'", "Insufficient memory",
-                          "ISINGMEX_SEED must be a decimal unsigned 64-bit integer (the samplers' seed)",
-                          "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)",
-                          "Interrupted"},
+                         {ising::errors::isingsampleUsage.text,
+                          ising::errors::isingsampleResultUsage.text,
+                          ising::errors::wNotRealDouble.text, ising::errors::bNotRealDouble.text,
+                          ising::errors::nsamplesNotWhole.text,
+                          ising::errors::unknownOption.text,
+                          ising::errors::badMethod.text, ising::errors::badSweeps.text,
+                          ising::errors::startNotSpinMatrix.text, ising::errors::p1NotRealDouble.text,
+                          ising::errors::badSeedOption.text, ising::errors::badClass.text,
+                          ising::errors::notSquare.text, ising::errors::bNotMatchingW.text,
+                          ising::errors::startNotMatchingW.text,
+                          ising::errors::startNotMatchingNsamples.text, ising::errors::startNotSpins.text,
+                          ising::errors::p1NotMatchingW.text,
+                          ising::errors::notFinite.text,
+                          ising::errors::exactWithStart.text, ising::errors::outOfMemory.text,
+                          ising::errors::badSeed.text,
+                          ising::errors::badThreadLimit.text,
+                          ising::errors::interrupted.text},
                          std::make_unique<Plugin>("isingsample")});
     return 0;
 }
@@ -388,8 +389,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const char* mnemonic = endedMnemonic(m, o.message);
             if (mnemonic == nullptr)
                 fault(m.name, ("unknown message: " + o.message).c_str());
-            if (std::strcmp(mnemonic, ising::unlistedMnemonic) == 0 ||
-                o.id != ising::MessageIdentifier(m.name, mnemonic).text())
+            if (mnemonic == nullptr || o.id != ising::MessageIdentifier(m.name, mnemonic).text())
                 fault(m.name, ("not the listed identifier: " + o.id).c_str());
             if (o.filledSlots != 0 || o.created != 0)
                 fault(m.name, "a failed call filled a slot or created an array");
@@ -433,7 +433,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // A sampler may add that its estimate rests on few samples (it
             // must with fewer than ten), which only it can reckon.
             const std::string few =
-                ising::MessageIdentifier(m.name, ising::fewEffectiveSamples.mnemonic).text();
+                ising::MessageIdentifier(m.name, ising::warnings::fewEffectiveSamples.mnemonic).text();
             const double samples = sampler ? repetitions(a.owned[2].get()) : 0;
             const bool mayBeFew = m.warnsOfFewSamples && samples >= 1;
             if (mayBeFew && !warned.empty() && warned.back() == few)

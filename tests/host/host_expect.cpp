@@ -2,6 +2,7 @@
 // the identifiers the list of messages gives.
 #include "host_support.h"
 
+#include "listed_messages.h"
 #include "messages.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@ namespace mexhost {
 
 std::string listedErrorId(const Plugin& plugin, const std::string& message)
 {
-    return ising::MessageIdentifier(plugin.name().c_str(), ising::errorMnemonic(message.c_str())).text();
+    const char* mnemonic = listedErrorMnemonic(message);
+    return ising::MessageIdentifier(plugin.name().c_str(), mnemonic ? mnemonic : "unlisted").text();
 }
 
 std::string listedWarningId(const Plugin& plugin, const char* mnemonic)
@@ -33,8 +35,7 @@ Outcome expectCleanFailure(const Plugin& plugin, const FailedCall& c)
     Outcome o = call(plugin, c.nlhs, a.handles());
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.message, c.message);
-    EXPECT_NE(ising::errorMnemonic(c.message), std::string(ising::unlistedMnemonic))
-        << "this message is missing from core/messages.h";
+    EXPECT_NE(listedErrorMnemonic(c.message), nullptr) << "this message is missing from core/messages.h";
     EXPECT_EQ(o.id, listedErrorId(plugin, c.message));
     EXPECT_TRUE(o.warnings.empty());
     EXPECT_EQ(o.filledSlots, 0u);

@@ -20,8 +20,8 @@ using namespace mexhost;
 
 namespace {
 
-const char* const argumentUsage = ising::isingexactArgumentUsage;
-const char* const resultUsage = ising::isingexactResultUsage;
+const char* const argumentUsage = ising::errors::isingexactUsage.text;
+const char* const resultUsage = ising::errors::isingexactResultUsage.text;
 const char* const badSlice = "Slice must be [k m]: whole numbers with 1 <= k <= m";
 
 MakeArray pair(double k, double m)

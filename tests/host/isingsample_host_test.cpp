@@ -167,7 +167,7 @@ TEST(IsingsampleModule, AnExactDrawIsTheStateOfItsStreamsU)
         const Outcome s = call(module, 1, seeded.handles());
         ASSERT_FALSE(s.ended) << s.message;
         EXPECT_EQ(std::vector<double>(s.data(0), s.data(0) + rows * 3),
-                  uniformDraws({12345u, ising::SamplerModule::isingsampleSeeded, 0}, rows));
+                  uniformDraws({12345u, ising::SamplerModule::isingsampleWithSeedOption, 0}, rows));
         setVariable("ISINGMEX_SEED", nullptr);  // read on the first call only
     }
 }

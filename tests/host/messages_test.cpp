@@ -1,9 +1,9 @@
-// The list of messages (core/messages.h) against what it must agree with:
-// every text a gateway passes to the host is listed (so that a message added
-// on any branch cannot go out under the fallback identifier), the README's
-// tables show the same mnemonics and texts in the same order, and every
-// identifier is one a host accepts.  The calls themselves are checked by
-// expectCleanFailure (host) and messages_test.m (Octave).
+// The table of messages (core/messages.h) against what it must agree with:
+// no gateway writes a text of its own (each check names its entry), every
+// entry is named by some check, the README's tables show the same mnemonics
+// and texts in the same order, and every identifier is one a host accepts.
+// The calls themselves are checked by expectCleanFailure (host) and
+// messages_test.m (Octave).
 #include "messages.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,6 @@ TEST(MessageList, EveryTextIsListedOnceUnderAValidMnemonic)
     for (const auto& [mnemonic, text] : listed(ising::errorMessages)) {
         EXPECT_TRUE(isIdentifierPart(mnemonic)) << mnemonic;
         EXPECT_TRUE(texts.insert(text).second) << "listed twice: " << text;
-        EXPECT_EQ(ising::errorMnemonic(text.c_str()), mnemonic);
     }
     std::set<std::string> warnings;
     for (const auto& [mnemonic, text] : listed(ising::warningMessages)) {
@@ -57,8 +56,11 @@ TEST(MessageList, EveryTextIsListedOnceUnderAValidMnemonic)
         EXPECT_TRUE(warnings.insert(mnemonic).second) << "listed twice: " << mnemonic;
     }
     EXPECT_TRUE(isIdentifierPart(ising::messageComponent));
-    EXPECT_STREQ(ising::errorMnemonic("Matrix W is not square "), ising::unlistedMnemonic);
-    EXPECT_STREQ(ising::errorMnemonic(""), ising::unlistedMnemonic);
+    std::set<std::string> entries;
+    for (const ising::ListedMessage& m : ising::errorMessages)
+        EXPECT_TRUE(entries.insert(m.entry).second) << "entry named twice: " << m.entry;
+    for (const ising::ListedMessage& m : ising::warningMessages)
+        EXPECT_TRUE(entries.insert(m.entry).second) << "entry named twice: " << m.entry;
 }
 
 TEST(MessageList, IdentifiersHaveThreePartsAndStayInTheirBuffer)
@@ -144,22 +146,39 @@ std::vector<std::string> stringLiterals(const std::string& src)
     return found;
 }
 
-TEST(MessageList, EveryTextAGatewayGivesTheHostIsListed)
+// True when `name` occurs in `text` as a whole identifier (not the start
+// of a longer one).
+bool namesWhole(const std::string& text, const std::string& name)
 {
-    // Besides the list: the seeding line (console output) and extern "C".
-    std::set<std::string> known = {"Setting seed inside MEX\n", "C"};
-    for (const ising::ListedMessage& m : ising::errorMessages)
-        known.insert({m.text, m.mnemonic});
-    for (const ising::ListedMessage& m : ising::warningMessages)
-        known.insert({m.text, m.mnemonic});
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        if (end == text.size() || !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+            return true;
+    }
+    return false;
+}
+
+TEST(MessageList, NoGatewayWritesATextAndEveryEntryHasACheck)
+{
+    // The only literals a gateway holds: the seeding line (console output,
+    // not a message) and extern "C".
+    const std::set<std::string> known = {"Setting seed inside MEX\n", "C"};
     const std::vector<std::string> files = split(MEXHOST_GATEWAY_SOURCES, '|');
     EXPECT_GE(files.size(), 4u);  // the shared checks and each plug-in's gateway
+    std::string sources;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        for (const std::string& literal : stringLiterals(fileText(file)))
-            EXPECT_EQ(known.count(literal), 1u)
-                << "not in core/messages.h: \"" << literal << "\"";
+        const std::string source = fileText(file);
+        for (const std::string& literal : stringLiterals(source))
+            EXPECT_EQ(known.count(literal), 1u) << "a text written at a check, not named from core/messages.h: \""
+                                                << literal << "\"";
+        sources += source;
     }
+    for (const ising::ListedMessage& m : ising::errorMessages)
+        EXPECT_TRUE(namesWhole(sources, std::string("errors::") + m.entry)) << "no check names errors::" << m.entry;
+    for (const ising::ListedMessage& m : ising::warningMessages)
+        EXPECT_TRUE(namesWhole(sources, std::string("warnings::") + m.entry))
+            << "no check names warnings::" << m.entry;
 }
 
 // The README's tables under "## Messages": rows of `mnemonic` | `text`

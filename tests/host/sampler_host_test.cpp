@@ -256,7 +256,7 @@ TEST_P(SamplerModule, ACountThatIsNoCountIsReadAsZeroAndWarnedOf)
             EXPECT_TRUE(o.warnings.empty());
         }
     }
-    EXPECT_EQ(std::string(ising::nsamplesNotACount.text),
+    EXPECT_EQ(std::string(ising::warnings::nsamplesNotACount.text),
               "nsamples is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions");
 }
 
@@ -270,9 +270,9 @@ TEST(BrimmowCounts, EachCountIsWarnedOfInTurn)
     ASSERT_FALSE(o.ended) << o.message;
     ASSERT_EQ(o.warnings.size(), 2u);
     EXPECT_EQ(o.warnings[0].id, "isingmex:brimmow:nsamplesNotACount");
-    EXPECT_EQ(o.warnings[0].text, ising::nsamplesNotACount.text);
+    EXPECT_EQ(o.warnings[0].text, ising::warnings::nsamplesNotACount.text);
     EXPECT_EQ(o.warnings[1].id, "isingmex:brimmow:nsweepsNotACount");
-    EXPECT_EQ(o.warnings[1].text, ising::nsweepsNotACount.text);
+    EXPECT_EQ(o.warnings[1].text, ising::warnings::nsweepsNotACount.text);
 }
 
 // brimmow with n spins, no coupling, no sweep and one chain returns its
@@ -329,7 +329,7 @@ TEST_P(SamplerModule, TheEnvironmentsBadValuesEndTheCallWithTheirMessages)
         Plugin module{sampler().name};
         const Outcome o = call(module, 2, a.handles());
         EXPECT_TRUE(o.ended);
-        EXPECT_EQ(o.message, ising::badSeedMessage);
+        EXPECT_EQ(o.message, ising::errors::badSeed.text);
         EXPECT_EQ(o.console, "");  // no seed was taken, so none is announced
         EXPECT_EQ(o.filledSlots, 0u);
         setVariable("ISINGMEX_SEED", " 12\t");  // white space around the digits is allowed

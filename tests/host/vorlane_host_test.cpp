@@ -18,8 +18,8 @@ using namespace mexhost;
 
 namespace {
 
-const char* const argumentUsage = ising::vorlaneArgumentUsage;
-const char* const resultUsage = ising::vorlaneResultUsage;
+const char* const argumentUsage = ising::errors::vorlaneUsage.text;
+const char* const resultUsage = ising::errors::vorlaneResultUsage.text;
 
 // In the order the checks run: each case passes every earlier check.
 std::vector<FailedCall> failedCalls()

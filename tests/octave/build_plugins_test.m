@@ -29,7 +29,9 @@
 %!   assert (isfile (fullfile (outdir, [names{i} ".m"])), names{i});
 %!   assert (! isempty (strfind (output, fullfile (built, [names{i} "." mexext()]))), names{i});
 %! endfor
-%! assert (isfile (fullfile (outdir, "Contents.m")));
+%! ## The index it makes from the help files is the CMake build's.
+%! cmakeContents = fullfile (fileparts (which ("vorlane")), "Contents.m");
+%! assert (fileread (fullfile (outdir, "Contents.m")), fileread (cmakeContents));
 
 ## Its plug-ins (and fitising) are the ones called once its folder comes
 ## first, and they give every result of the CMake build bit for bit.

@@ -4,10 +4,11 @@
 ## pkg load: every plug-in answers with the bits of the CMake build, with
 ## its help beside it, and pkg uninstall removes it all.
 
-%!shared names, reference, prefix, tarball, installed, fitted
+%!shared names, reference, prefix, tarball, installed, fitted, contents
 %! names = plugin_names ();
 %! reference = fixed_case_results ();
 %! fitted = front_end_fit ();
+%! contents = fileread (fullfile (fileparts (which ("vorlane")), "Contents.m"));
 %! tarball = glob (fullfile (fileparts (which ("vorlane")), "..", "isingmex-*.tar.gz"));
 %! assert (numel (tarball), 1);
 %! tarball = tarball{1};
@@ -39,6 +40,9 @@
 %!   assert_fixed_results_match (reference);
 %!   [fit, folder] = front_end_fit ();
 %!   assert (strncmp (folder, prefix, numel (prefix)));
+%!   ## Its index, made from the help files when it was packed, is the
+%!   ## CMake build's.
+%!   assert (fileread (fullfile (folder, "Contents.m")), contents);
 %!   assert (same_bits (fit.W, fitted.W) && same_bits (fit.b, fitted.b));
 %! unwind_protect_cleanup
 %!   pkg ("unload", "isingmex");

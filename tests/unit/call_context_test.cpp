@@ -50,9 +50,9 @@ TEST(CallContext, CursorHandsOutEveryItemOnce)
 TEST(CallContext, ControlIsTheCallersOrOurOwn)
 {
     CallControl callers;
-    const ising::ControlOr given(&callers);
+    const ising::CallerOrOwnControl given(&callers);
     EXPECT_EQ(&given.get(), &callers);
-    const ising::ControlOr own(ising::CallContext{4, nullptr});
+    const ising::CallerOrOwnControl own(ising::CallContext{4, nullptr});
     EXPECT_FALSE(own.get().stopRequested());
     own.get().requestStop();
     EXPECT_TRUE(own.get().stopped());

@@ -103,7 +103,7 @@ void expectFastStatesMatchPlain(const Model& m, bool fromStart, std::int32_t N, 
             continue;
         for (int threads : threadCounts()) {
             std::vector<std::int8_t> fast(plain.size(), 0);
-            const ising::SamplerRun run{streams, {threads, nullptr}, true};
+            const ising::SamplerRun run{streams, {threads, nullptr, true}};
             EXPECT_TRUE(ising::gibbsStatesOn(target, model, m.P1.data(), fromStart ? &startBytes : nullptr, N, sweeps,
                                              run, spins.data(), {rows, nullptr, fast.data()}));
             EXPECT_EQ(std::vector<double>(fast.begin(), fast.end()), plain)
@@ -259,11 +259,11 @@ TEST(ExactDraws, EveryRowIsTheDrawOfItsStreamOnEveryThreadCount)
         for (bool bytes : {false, true}) {
             std::vector<double> doubles(bytes ? 0 : rows * 7);
             std::vector<std::int8_t> small(bytes ? rows * 7 : 0);
-            const ising::SamplerRun run{streams, {threads, nullptr}, true};
+            const ising::SamplerRun run{streams, {threads, nullptr, true}};
             ASSERT_EQ(ising::exactDraws({7, m.W.data(), m.b.data()}, N, run, spins.data(),
                                         ising::exactDrawScratchIn(scratch.data(), 7),
                                         {rows, bytes ? nullptr : doubles.data(), bytes ? small.data() : nullptr}),
-                      ising::ExactDrawOutcome::done);
+                      ising::CallOutcome::done);
             const std::vector<double> got = bytes ? std::vector<double>(small.begin(), small.end()) : doubles;
             EXPECT_EQ(got, expected) << threads << " threads" << (bytes ? ", int8" : "");
         }

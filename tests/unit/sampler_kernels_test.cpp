@@ -156,7 +156,7 @@ void expectImportanceKernelsMatchPlain(const Case& c, std::int32_t N, unsigned s
         if (!ising::importanceKernelFor(target))
             continue;  // not in this build, or not run by this CPU
         for (int threads : threadCounts()) {
-            const ising::SamplerRun run{streams, {threads, nullptr}, true};
+            const ising::SamplerRun run{streams, {threads, nullptr, true}};
             double ess = 0;
             Outcome fast =
                 replay(c, [&](const IsingModel& m, const double* P1, std::int32_t* s, const MomentSums& sums) {
@@ -251,11 +251,11 @@ void expectGibbsKernelsMatchPlain(const Case& c, std::int32_t N, std::int32_t sw
             if (kernel.lanes == 0)
                 continue;
             for (int threads : threadCounts()) {
-                const ising::SamplerRun run{streams, {threads, nullptr}, true};
+                const ising::SamplerRun run{streams, {threads, nullptr, true}};
                 const Outcome fast =
                     replay(c, [&](const IsingModel& m, const double* P1, std::int32_t*, const MomentSums& sums) {
                         return ising::gibbsSampleGrouped(kernel, m, P1, N, sweeps, run, sums) ==
-                               ising::GroupedOutcome::done;
+                               ising::CallOutcome::done;
                     });
                 EXPECT_EQ(firstDifference(plain, fast), "") << what << ", kernel " << ising::simdTargetName(target)
                                                             << " x" << kernel.lanes << ", " << threads << " threads";

@@ -19,7 +19,7 @@ namespace {
 using ising::SplitGroups;
 using ising::SplitOptions;
 using ising::SplitResult;
-using ising::SplitStatus;
+using ising::CallOutcome;
 
 struct Model {
     int n;
@@ -115,7 +115,7 @@ Exact bruteForce(const Model& m, bool moments)
 }
 
 struct SplitRun {
-    SplitStatus status;
+    CallOutcome status;
     double logZ;
     std::vector<double> DW, Db;
     std::int64_t rescued;
@@ -124,7 +124,7 @@ struct SplitRun {
 SplitRun runSplit(const Model& m, const SplitOptions& options, bool moments = true)
 {
     const std::size_t n = static_cast<std::size_t>(m.n);
-    SplitRun r{SplitStatus::ok, 0, std::vector<double>(n * n, -1.0), std::vector<double>(n, -1.0), 0};
+    SplitRun r{CallOutcome::done, 0, std::vector<double>(n * n, -1.0), std::vector<double>(n, -1.0), 0};
     SplitResult result{{0, 0, 0}, moments ? r.DW.data() : nullptr, moments ? r.Db.data() : nullptr, 0};
     r.status = ising::splitPartition(m.view(), options, result);
     r.logZ = result.logMass[0];
@@ -143,7 +143,7 @@ SplitOptions optionsFor(const SplitGroups& groups, int threads = 1, std::size_t 
 
 void expectClose(const SplitRun& r, const Exact& x, const std::string& what, bool moments = true)
 {
-    ASSERT_EQ(r.status, SplitStatus::ok) << what;
+    ASSERT_EQ(r.status, CallOutcome::done) << what;
     const double logZ = static_cast<double>(x.logZ);
     EXPECT_LE(std::fabs(r.logZ - logZ), 1e-12 * std::fmax(1.0, std::fabs(logZ))) << what << " logZ " << r.logZ;
     if (!moments)
@@ -245,7 +245,7 @@ TEST(SplitPartition, SlabsAndThreadsChangeNoBit)
             EXPECT_EQ(whole.rescued > 0, scale > 100.0);
             for (int threads : {2, 5, 16}) {
                 SplitOptions o = optionsFor(g, threads, rows);
-                o.splitEveryCall = true;
+                o.call.splitEveryCall = true;
                 const SplitRun r = runSplit(m, o);
                 const std::string what = std::to_string(threads) + " threads, slab rows " + std::to_string(rows);
                 EXPECT_TRUE(doublebits::sameDouble(r.logZ, whole.logZ)) << what;
@@ -275,9 +275,9 @@ TEST(SplitPartition, SlicesMergeIntoTheWhole)
             SplitResult& p = parts[static_cast<std::size_t>(k)];
             p.DW = DW[static_cast<std::size_t>(k)].data();
             p.Db = Db[static_cast<std::size_t>(k)].data();
-            ASSERT_EQ(ising::splitPartition(m.view(), o, p), SplitStatus::ok);
+            ASSERT_EQ(ising::splitPartition(m.view(), o, p), CallOutcome::done);
         }
-        SplitRun merged{SplitStatus::ok, 0, std::vector<double>(n * n), std::vector<double>(n), 0};
+        SplitRun merged{CallOutcome::done, 0, std::vector<double>(n * n), std::vector<double>(n), 0};
         merged.logZ = ising::mergeSplitSlices(g, 10, parts.data(), parts.size(), merged.DW.data(), merged.Db.data());
         expectClose(merged, x, std::to_string(count) + " slices");
     }
@@ -292,7 +292,7 @@ TEST(SplitPartition, StopsWhenAsked)
     o.call.control = &control;
     std::vector<double> DW(144), Db(12);
     SplitResult r{{0, 0, 0}, DW.data(), Db.data(), 0};
-    EXPECT_EQ(ising::splitPartition(m.view(), o, r), SplitStatus::stopped);
+    EXPECT_EQ(ising::splitPartition(m.view(), o, r), CallOutcome::stopped);
 }
 
 TEST(SplitPartition, PeakMemoryAtFortySpinsStaysUnderTwoGibibytes)

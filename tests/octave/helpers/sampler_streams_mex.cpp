@@ -30,10 +30,11 @@ using namespace ising::gateway;
 
 namespace {
 
-const char* const usage =
+// A test helper's own message, outside the plug-ins' table.
+constexpr ListedMessage usage = {"usage",
     "Usage: sampler_streams(\"words\", seed, module, call, index, count) | "
     "sampler_streams(\"tanh\"|\"exp\"|\"log\", x) | "
-    "sampler_streams(\"quessit\"|\"brimmow\", target, threads, seed, call, W, b, nsamples, P1[, nsweeps])";
+    "sampler_streams(\"quessit\"|\"brimmow\", target, threads, seed, call, W, b, nsamples, P1[, nsweeps])", "usage"};
 
 std::string text(const mxArray* a)
 {
@@ -47,7 +48,7 @@ std::uint64_t seedOf(const mxArray* a)
 {
     std::uint64_t seed = 0;
     if (!seedFromSetting(text(a).c_str(), seed))
-        fail(badSeedMessage);
+        fail(errors::badSeed);
     return seed;
 }
 
@@ -123,7 +124,7 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const std::int32_t n = static_cast<std::int32_t>(mxGetM(prhs[5]));
     std::vector<std::int32_t> spins(static_cast<std::size_t>(n) + 1);
     const MomentSums moments = createMomentResults(&plhs[0], &plhs[1], n);
-    const SamplerRun run{streams, {threads, nullptr}, true};
+    const SamplerRun run{streams, {threads, nullptr, true}};
     if (gibbs)
         gibbsSampleOn(target, {n, W, b}, P1, nsamples, countFromDouble(mxGetScalar(prhs[9])), run, spins.data(),
                       moments);
