@@ -82,8 +82,8 @@ struct ListedMessage {
     ROW(exactTooLarge, exactTooLarge, "Method 'exact' enumerates all 2^n states: n must be at most 24")           \
     ROW(notFinite, notFinite, "A NaN or infinite entry of W or b describes no distribution to draw states from")  \
     ROW(tableOverflow, tableOverflow,                                                                             \
-        "The scores of this model overflow the double range: its table holds no probabilities to draw from; "     \
-        "'Method', 'gibbs' draws its states")                                                                     \
+        "The scores of this model are too large for exact draws: summed in doubles they round by more than "   \
+        "1e-6 or overflow, so its table holds no true probabilities; 'Method', 'gibbs' draws its states")        \
     ROW(interrupted, interrupted, "Interrupted")
 
 // The warnings, ROW(entry, mnemonic, text).  A count that is no count at all

@@ -3,6 +3,7 @@
 #include "exact_log_partition.h"
 #include "sampler_stream.h"
 
+#include <cmath>
 #include <limits>
 
 
@@ -93,6 +94,18 @@ void drawRange(std::int32_t n, const CallStreams& streams, const ExactDrawScratc
 }
 
 }  // namespace
+
+bool exactDrawsKeepScores(const IsingModel& model)
+{
+    const std::size_t n = static_cast<std::size_t>(model.n);
+    double scale = 0.0;
+    for (std::size_t k = 0; k < n * n; ++k)
+        scale = scale + 0.5 * std::fabs(model.W[k]);
+    for (std::size_t j = 0; j < n; ++j)
+        scale = scale + std::fabs(model.b[j]);
+    const double additions = static_cast<double>(n * n + n + 2);
+    return additions * 0x1p-53 * scale <= 1e-6;
+}
 
 std::size_t exactDrawScratchBytes(std::int32_t n)
 {

@@ -27,6 +27,15 @@ namespace ising {
 // MiB and the enumeration longer than Gibbs chains need.
 constexpr std::int32_t exactDrawLargestModel = 24;
 
+// Whether the table keeps every state's probability to 1e-6.  The table's
+// scores are sums of the model's terms in doubles: each of their n^2 + n
+// additions and the shift by the bound may round by 2^-53 times the scale
+// (half the sum of abs(W(:)) and the sum of abs(b)), and a score that is off
+// by d is a probability off by a factor e^d.  Beyond that the draws would
+// come from another model (couplings of 1e14 at n = 3 move probabilities
+// by percents), and past the double range from none.
+bool exactDrawsKeepScores(const IsingModel& model);
+
 // The caller's scratch of one call: 2^n sums and 2^n guide entries.
 struct ExactDrawScratch {
     double* sums;

@@ -104,9 +104,14 @@ function varargout = isingsample(varargin)
 %     outOfMemory      Insufficient memory
 %     notFinite        A NaN or infinite entry of W or b describes no
 %                      distribution to draw states from
-%     tableOverflow    The scores of this model overflow the double range:
-%                      its table holds no probabilities to draw from;
-%                      'Method', 'gibbs' draws its states
+%     tableOverflow    The scores of this model are too large for exact
+%                      draws: summed in doubles they round by more than
+%                      1e-6 or overflow, so its table holds no true
+%                      probabilities; 'Method', 'gibbs' draws its states
+%                      (exact draws, 'auto' included, need the scale, half
+%                      the sum of abs(W(:)) and the sum of abs(b), below
+%                      2^53*1e-6/(n^2 + n + 2): 6.4e8 at n = 3, 1.5e7 at
+%                      n = 24)
 %   The class checks fail for integer, single, logical, char, complex,
 %   sparse, cell or struct arguments.
 %

@@ -305,6 +305,10 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
         area.release();
         failReleasing(spins, errors::notFinite);
     }
+    if (request.method == Method::exact && !exactDrawsKeepScores(request.model)) {
+        area.release();
+        failReleasing(spins, errors::tableOverflow);
+    }
     ScratchCarver carve(area.get());
     const SampleScratch scratch = layOut(carve);
     const StateRows out = createStates(&plhs[S_OUT], request);

@@ -68,13 +68,23 @@
 %! endfor
 
 ## A finite model whose scores overflow (fields near realmax) has a table
-## of no probabilities: exact draws refuse it, while the chains, whose
-## fields saturate tanh, pin both spins at +1.
+## of no probabilities, and one whose scores round by more than 1e-6
+## (couplings of 1e14 at n = 3 move its probabilities by percents) a table
+## of another model's: exact draws refuse both, while the chains, whose
+## fields saturate tanh, pin both spins at +1.  Just below the bound of
+## the scale, 2^53*1e-6/(n^2 + n + 2), the draws go on.
 %!test
 %! W = [0 0.5; 0.5 0];  b = [realmax; realmax];
-%! fail ("isingsample (W, b, 3, 'Method', 'exact')", "^isingsample: The scores of this model overflow");
-%! fail ("isingsample (W, b, 3)", "^isingsample: The scores of this model overflow");
+%! fail ("isingsample (W, b, 3, 'Method', 'exact')", "^isingsample: The scores of this model are too large");
+%! fail ("isingsample (W, b, 3)", "^isingsample: The scores of this model are too large");
 %! assert (isingsample (W, b, 3, "Method", "gibbs", "Sweeps", 2), ones (3, 2));
+%! W = [0 1e14 0; 1e14 0 1e14 + 1; 0 1e14 + 1 0];  b = [0.5; -1; 0.25];
+%! fail ("isingsample (W, b, 3, 'Method', 'exact')", "^isingsample: The scores of this model are too large");
+%! bound = 2^53 * 1e-6 / 14;
+%! W = [0 1 0; 1 0 1; 0 1 0] * (bound / 2.02);  b = zeros (3, 1);   # scale bound / 1.01
+%! S = isingsample (W, b, 1000, "Seed", 3);
+%! assert (all (S(:, 1) == S(:, 2) & S(:, 2) == S(:, 3)));
+%! fail ("isingsample (W * 1.02, b, 3)", "^isingsample: The scores of this model are too large");
 
 ## A result the system cannot give ends the call before any work (not
 ## under the sanitizers, whose allocator ends the process on such a request).
