@@ -116,6 +116,15 @@ function fit = fitising(X, varargin)
 %                 planted models of the tests and benchmarks (n = 10 to
 %                 1000) stable, ending within their noise of the exact fit
 %                 where there is one; lower it for strongly coupled models.
+%     'LogZ'      whether the result holds the exact logZ of the fitted
+%                 model, and with it loglik, testLoglik and (for 'gibbs')
+%                 objective: true, false or 'auto' (the default): true
+%                 where the fit ran 'exact' or one exact call is expected
+%                 to take a second at most (n up to about 33), false
+%                 beyond, where one exact call costs seconds to minutes
+%                 (n = 40: about 30 s) that a 'pseudo' or 'gibbs' fit did
+%                 not otherwise pay; those fields are then NaN.  Set it
+%                 true to pay for them (n <= 40).
 %
 %   Ctrl-C stops a fit (with no result).
 %
@@ -123,7 +132,7 @@ function fit = fitising(X, varargin)
 %     W, b          the model, in the plug-ins' convention.
 %     W01, b01, logZ01  the same model for 0/1 states x:
 %                   E(x) = 1/2 x'W01x + b01'x.
-%     logZ          exact for n <= 40, NaN beyond.
+%     logZ          exact for n <= 40 where 'LogZ' asks for it, else NaN.
 %     loglik        the weighted mean log-likelihood per sample of the
 %                   training data (exact where logZ is); testLoglik, that
 %                   of the 'Test' states (NaN without them).
@@ -136,7 +145,9 @@ function fit = fitising(X, varargin)
 %                   lower point: the gradient at rounding level),
 %                   'outputFcn', 'noFiniteOptimum' (parameters run off, or
 %                   the gradient within TolGrad of data with no finite
-%                   optimum); exitMessage says it in a sentence.  Gibbs
+%                   optimum), 'impossibleMoments' (moments that no
+%                   distribution has, below); exitMessage says it in a
+%                   sentence.  Gibbs
 %                   learning takes all its steps: 'tolGrad' when their
 %                   averaged gradient is within TolGrad, else 'maxIter'.
 %     converged     true exactly when exitFlag is 'tolGrad'.
@@ -150,6 +161,15 @@ function fit = fitising(X, varargin)
 %   frequencies on or beyond those bounds) get the warning
 %   isingmex:fitising:noFiniteOptimum naming the first entries concerned;
 %   the fit then stops when a parameter passes 25, with converged false.
+%   Moments given as stats that no distribution of -1/+1 spins has (a mean
+%   outside [-1, 1], a pair's joint frequency below 0, three spins whose
+%   pair means no third moment makes a distribution of: checked up to
+%   n = 300; or, at any n, an exact fit whose log-likelihood passes 0) get
+%   the warning isingmex:fitising:impossibleMoments: no model fits them
+%   and the likelihood has no bound, so the fit ends with exitFlag
+%   'impossibleMoments', converged false and loglik NaN.  Such moments
+%   come from mixing counts of different recordings or bins, rounding, or
+%   a coding mistake; check how they were computed.
 %   'exact' where one exact gradient is expected to take over 10 s warns
 %   first with isingmex:fitising:slowExact; fewer states than spins get
 %   isingmex:fitising:fewStates at once.
@@ -186,10 +206,14 @@ test = fit_test_states(opts.Test, data);
 if concerned
   fit_warn('noFiniteOptimum', what);
 end
+[impossible, what] = fit_impossible_moments(data);
+if impossible
+  fit_warn('impossibleMoments', what);
+end
 theta = fit_initial_theta(opts.Init, problem.pairs, data.n);
 history = struct('objective', zeros(0, 1), 'gradient', zeros(0, 1), ...
                  'step', zeros(0, 1), 'seconds', zeros(0, 1));
-run = struct('started', started, 'concerned', concerned, 'history', history, ...
+run = struct('started', started, 'concerned', concerned, 'impossible', impossible, 'history', history, ...
              'iterations', 0, 'evaluations', 0, 'outputStarted', false);
 for i = 1:numel(plan)
   [theta, out, run] = fit_run_method(plan(i), problem, theta, run);
@@ -216,6 +240,20 @@ opts.Method = strjoin({plan.name}, '+');
 opts.Coding = data.coding;
 opts.TolGrad = oneIfSame([plan.tolGrad]);
 opts.MaxIter = oneIfSame([plan.maxIter]);
+if ischar(opts.LogZ)
+  opts.LogZ = cheapLogZ(plan, data.n);
+end
+end
+
+function yes = cheapLogZ(plan, n)
+% 'LogZ' 'auto': the exact logZ where an exact fit ran (its calls cost as
+% much) or where one exact call is expected to take a second at most, as
+% 'Method' 'auto' reads the oracle.
+yes = n <= 40;
+if yes && ~any(strcmp({plan.name}, 'exact'))
+  [~, about] = fit_exact_oracle(n);
+  yes = about.seconds <= 1;
+end
 end
 
 function v = oneIfSame(v)

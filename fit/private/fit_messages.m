@@ -25,6 +25,7 @@ table = {
   'fewStates',       'Fewer states (%g) than spins (%d): the fit is poorly determined (is X transposed? a state is a row)'
   'slowExact',       'One exact gradient at n = %d takes about %.2g s here (%s), and a fit takes tens: ''pseudo'' or ''gibbs'' take far less'
   'noFiniteOptimum', 'The data have no finite optimum: %s; ''L2'' (for a spin: [lambdaW lambdaB]) makes the optimum finite'
+  'impossibleMoments', 'No distribution has these moments (%s): no model fits them and the log-likelihood has no bound; check how they were computed'
 };
 table = [table(:, 1), strcat('isingmex:fitising:', table(:, 1)), table(:, 2)];
 if nargin == 0

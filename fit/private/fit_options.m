@@ -58,6 +58,7 @@ optionRows = {
   'Chains',    1000,   @(v) positiveWhole(v),                      'a positive whole number'
   'Sweeps',    1,      @(v) positiveWhole(v),                      'a positive whole number'
   'StepSize',  0.1,    @(v) positiveReal(v),                       'a positive finite scalar'
+  'LogZ',      'auto', @(v) logZValue(v),                          '''auto'', true or false'
 };
 end
 
@@ -73,6 +74,15 @@ if ~isequal(parts, {'auto'})
   cellfun(@fit_methods, parts, 'UniformOutput', false);
 end
 v = strjoin(parts, '+');
+end
+
+function [v, ok] = logZValue(v)
+% 'auto', or whether to compute the exact logZ of the fitted model.
+if (islogical(v) || isnumeric(v)) && isscalar(v) && isreal(v) && (v == 0 || v == 1)
+  v = logical(v);  ok = true;
+else
+  [v, ok] = pickText(v, {'auto'});
+end
 end
 
 function [v, ok] = pickText(v, list)

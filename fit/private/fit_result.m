@@ -1,10 +1,11 @@
 function fit = fit_result(theta, out, run, problem, test, plan)
 % The result struct: the model in both codings, its exact logZ and
-% log-likelihoods where n <= 40, and the account of the fit.
+% log-likelihoods where n <= 40 and 'LogZ' (resolved) asks for them, and
+% the account of the fit.
 data = problem.data;  pairs = problem.pairs;  n = data.n;
 [W, b] = fit_unpack_theta(theta, pairs, n);
 logZ = NaN;
-if n <= 40
+if problem.options.LogZ && n <= 40
   logPartition = fit_exact_oracle(n);
   logZ = logPartition(W, b);
 end
@@ -12,6 +13,17 @@ fit = fit_both_codings(W, b, logZ);
 fit.logZ = logZ;
 moments = [data.pair(pairs); data.mean];
 fit.loglik = moments.' * theta - logZ;
+if ~run.impossible && fit.loglik > 1e-9 * max(1, abs(logZ))
+  % A log-likelihood above 0 says the moments are of no distribution.
+  fit_warn('impossibleMoments', 'the fitted model''s log-likelihood is above 0');
+  run.impossible = true;
+  out.converged = false;
+  out.exitFlag = 'impossibleMoments';
+  out.exitMessage = 'no distribution has these moments (no model fits them)';
+end
+if run.impossible
+  fit.loglik = NaN;
+end
 fit.testLoglik = NaN;
 if ~isempty(test)
   fit.testLoglik = mean(sum((test * W) .* test, 2) / 2 + test * b) - logZ;

@@ -16,11 +16,14 @@ opt = struct('l1', problem.l1, 'tolGrad', method.tolGrad, 'maxIter', method.maxI
 stoppedFor = '';
 showsIterations = strcmp(opts.Display, 'iter');
 hasOutputFcn = ~isempty(opts.OutputFcn);
+isExact = strcmp(method.name, 'exact');
 [theta, out] = feval(method.file, problem, theta, opt);
 run.iterations = run.iterations + out.iterations;
 run.evaluations = run.evaluations + out.evaluations;
 if ~isempty(stoppedFor)
   [out.exitFlag, out.exitMessage] = stopFor(stoppedFor);
+elseif run.impossible
+  [out.exitFlag, out.exitMessage] = stopFor('impossibleMoments');
 elseif run.concerned && strcmp(out.exitFlag, 'tolGrad')
   out.exitFlag = 'noFiniteOptimum';
   out.exitMessage = [out.exitMessage ', but the data have no finite optimum'];
@@ -38,6 +41,13 @@ out.method = method.name;
       if showsIterations
         fprintf('%9d %10d %10.3f %15.8g %12.4g %12.4g\n', s.iteration, s.evaluations, ...
                 seconds, s.f, s.gradient, s.step);
+      end
+      if isExact && belowAnyDistribution(s, problem)
+        if ~run.impossible
+          fit_warn('impossibleMoments', 'the log-likelihood passed 0');
+          run.impossible = true;
+        end
+        stoppedFor = 'impossibleMoments';
       end
       if run.concerned && max(abs(s.x)) > 25
         % A coupling of 25 makes one outcome e^-50 times rarer than
@@ -74,9 +84,19 @@ h.step(end + 1, 1) = s.step;
 h.seconds(end + 1, 1) = seconds;
 end
 
+function below = belowAnyDistribution(s, problem)
+% Whether the exact objective without its penalties, -loglik, has passed
+% below 0: the log-likelihood of states under a model is at most 0 for
+% moments of any distribution, so the moments are of none.
+x = s.x;
+unpenalised = s.f - 0.5 * sum(problem.l2 .* x.^2) - sum(problem.l1 .* abs(x));
+below = unpenalised < -1e-9 * max(1, abs(s.f));
+end
+
 function [flag, why] = stopFor(flag)
 % The exit word and sentence of a stop the fit asks for.
 sentences = struct('outputFcn', 'stopped by OutputFcn', ...
-                   'noFiniteOptimum', 'stopped: parameters run off (the data have no finite optimum)');
+                   'noFiniteOptimum', 'stopped: parameters run off (the data have no finite optimum)', ...
+                   'impossibleMoments', 'stopped: no distribution has these moments (no model fits them)');
 why = sentences.(flag);
 end

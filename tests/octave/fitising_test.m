@@ -229,6 +229,47 @@
 %!   warning (state);
 %! end_unwind_protect
 
+## Moments of no distribution: three spins whose pair means are all -0.5
+## (found before the fit, with or without a penalty), four whose means and
+## pair means are all -0.25 (every triple possible, the whole not: found
+## when the log-likelihood passes 0), a pair frequency below 0 and a mean
+## beyond 1.  Each warns, ends 'impossibleMoments', not converged, with
+## loglik NaN.  The exact moments of random distributions, on the
+## boundary too, are never taken for such.
+%!test
+%! C3 = 1.5 * eye (3) - 0.5;  C4 = 1.25 * eye (4) - 0.25;
+%! cases = {struct("mean", zeros (3, 1), "pair", C3, "count", 100), {}, "spins (1, 2, 3)"
+%!          struct("mean", zeros (3, 1), "pair", C3, "count", 100), {"L2", 0.01}, "spins (1, 2, 3)"
+%!          struct("mean", -0.25 * ones (4, 1), "pair", C4, "count", 100), {}, "log-likelihood passed 0"
+%!          struct("mean", [0.5; 0.5], "pair", [1 -0.2; -0.2 1], "count", 100), {}, "pair (1, 2) takes (-1, -1)"
+%!          struct("mean", [1.5; 0], "pair", eye (2), "count", 100), {"L2", 0.1}, "spin 1 has the mean 1.5"};
+%! state = warning ();
+%! warning ("off", "isingmex:fitising:noFiniteOptimum");
+%! warning ("on", "quiet");
+%! unwind_protect
+%!   for i = 1:rows (cases)
+%!     [stats, opts, named] = cases{i, :};
+%!     lastwarn ("", "");
+%!     fit = fitising (stats, "Method", "exact", opts{:});
+%!     [msg, id] = lastwarn ();
+%!     assert (strcmp (id, "isingmex:fitising:impossibleMoments"), "case %d: %s", i, id);
+%!     assert (! isempty (strfind (msg, named)), msg);
+%!     assert (strcmp (fit.exitFlag, "impossibleMoments"), "case %d: %s", i, fit.exitFlag);
+%!     assert (! fit.converged && isnan (fit.loglik) && fit.iterations < 100, "%d", i);
+%!   endfor
+%!   rand ("seed", 3);
+%!   S = 2 * (dec2bin (0:31) - "0") - 1;
+%!   for t = 0:4:24
+%!     p = rand (32, 1) .^ 6;  p(1:t) = 0;  p = p / sum (p);
+%!     lastwarn ("", "");
+%!     fit = fitising (struct ("mean", S' * p, "pair", S' * (p .* S), "count", 1e3), "L2", [0.01 0.01]);
+%!     assert (lastwarn (), "");
+%!     assert (! strcmp (fit.exitFlag, "impossibleMoments") && fit.loglik < 0);
+%!   endfor
+%! unwind_protect_cleanup
+%!   warning (state);
+%! end_unwind_protect
+
 ## Small faults: 0/1 frequencies as stats are read as such from their
 ## diagonal, pairs symmetric to rounding are accepted; the Mask messages
 ## name the size and the class; fewer states than spins warn before any
