@@ -100,6 +100,14 @@ constexpr ListedMessage errorMessages[] = {
     {"notFinite", "A NaN or infinite entry of W or b describes no distribution to draw states from"},
     {"tableOverflow", "The scores of this model overflow the double range: its table holds no probabilities to "
                       "draw from; 'Method', 'gibbs' draws its states"},
+    // isinginfo_exact, in the order of its checks (its W and b checks, the
+    // memory and the interrupt are the shared rows).
+    {"argumentCount",
+     "Usage: info = isinginfo_exact(W,b); or info = isinginfo_exact(W,b,temperatures,triplets,fisher);"},
+    {"resultCount", "isinginfo_exact has one result: info = isinginfo_exact(W,b,...);"},
+    {"badTemperatures", "Temperatures must be a real double array of positive finite numbers"},
+    {"badFlag", "triplets and fisher must each be true or false"},
+    {"tooManySpins", "isinginfo_exact visits all 2^n states: n must be at most 36"},
     {"interrupted", "Interrupted"},
 };
 

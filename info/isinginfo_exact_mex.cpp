@@ -1,0 +1,131 @@
+// isinginfo_exact: what an Ising model says about itself, by visiting all
+// 2^n states once (isinginfo's exact method).
+//
+//   info = isinginfo_exact(W, b)
+//   info = isinginfo_exact(W, b, temperatures, triplets, fisher)
+#include "info_statistics.h"
+#include "ising_model.h"
+#include "mex_gateway.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+using namespace ising;
+using namespace ising::gateway;
+
+namespace {
+
+enum ArgumentSlot { W_IN, B_IN, TEMPERATURES_IN, TRIPLETS_IN, FISHER_IN, FULL_ARGUMENT_COUNT };
+constexpr int MODEL_ARGUMENT_COUNT = 2;
+constexpr int INFO_OUT = 0;
+
+const char* const argumentUsage =
+    "Usage: info = isinginfo_exact(W,b); or info = isinginfo_exact(W,b,temperatures,triplets,fisher);";
+const char* const resultUsage = "isinginfo_exact has one result: info = isinginfo_exact(W,b,...);";
+const char* const badTemperatures = "Temperatures must be a real double array of positive finite numbers";
+const char* const badFlag = "triplets and fisher must each be true or false";
+const char* const tooManySpins = "isinginfo_exact visits all 2^n states: n must be at most 36";
+
+std::vector<double> temperaturesOrFail(const mxArray* a)
+{
+    const double* data = realDoubleData(a, badTemperatures);
+    std::vector<double> t(data, data + elementCount(a));
+    for (double T : t)
+        if (!(T > 0) || !std::isfinite(T))
+            fail(badTemperatures);
+    if (t.empty())
+        t.push_back(1.0);
+    return t;
+}
+
+bool flagOrFail(const mxArray* a)
+{
+    const double v = realScalar(a, badFlag);
+    if (v != 0 && v != 1)
+        fail(badFlag);
+    return v != 0;
+}
+
+std::uint64_t binomialCount(std::uint64_t n, std::uint64_t k)
+{
+    std::uint64_t c = 1;
+    for (std::uint64_t i = 0; i < k; ++i)
+        c = c * (n - i) / (i + 1);
+    return n < k ? 0 : c;
+}
+
+// The result struct, its arrays made before the work so that a call short
+// of memory fails before it starts.
+const char* const fieldNames[] = {"logZ", "entropy", "entropyBits", "meanScore", "heatCapacity",
+                                  "temperatures", "synchrony", "triplets", "fisher"};
+enum Field { LOGZ, ENTROPY, ENTROPY_BITS, MEAN_SCORE, HEAT, TEMPERATURES, SYNCHRONY, TRIPLETS, FISHER, FIELDS };
+
+double* matrixField(mxArray* info, Field f, std::size_t rows, std::size_t columns)
+{
+    mxArray* a = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(columns), mxREAL);
+    mxSetField(info, 0, fieldNames[f], a);
+    return mxGetPr(a);
+}
+
+InfoResults createInfo(mxArray** slot, std::int32_t n, const std::vector<double>& temperatures,
+                       const InfoRequest& request)
+{
+    *slot = mxCreateStructMatrix(1, 1, FIELDS, const_cast<const char**>(fieldNames));
+    const std::size_t order = static_cast<std::size_t>(n), P = order * (order + 1) / 2;
+    InfoResults r;
+    r.heatCapacity = matrixField(*slot, HEAT, 1, temperatures.size());
+    double* t = matrixField(*slot, TEMPERATURES, 1, temperatures.size());
+    for (std::size_t i = 0; i < temperatures.size(); ++i)
+        t[i] = temperatures[i];
+    r.synchrony = matrixField(*slot, SYNCHRONY, order + 1, 1);
+    const std::size_t tripletCount = static_cast<std::size_t>(binomialCount(order, 3));
+    r.triplets = request.triplets ? matrixField(*slot, TRIPLETS, tripletCount, 1) : nullptr;
+    r.fisher = request.fisher ? matrixField(*slot, FISHER, P, P) : nullptr;
+    return r;
+}
+
+void setScalars(mxArray* info, const InfoResults& r)
+{
+    mxSetField(info, 0, fieldNames[LOGZ], mxCreateDoubleScalar(r.logZ));
+    mxSetField(info, 0, fieldNames[ENTROPY], mxCreateDoubleScalar(r.entropy));
+    mxSetField(info, 0, fieldNames[ENTROPY_BITS], mxCreateDoubleScalar(r.entropy / std::log(2.0)));
+    mxSetField(info, 0, fieldNames[MEAN_SCORE], mxCreateDoubleScalar(r.meanScore));
+}
+
+}  // namespace
+
+extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    const int threads = callThreadsOrFail();
+    if (nrhs != MODEL_ARGUMENT_COUNT && nrhs != FULL_ARGUMENT_COUNT)
+        fail(argumentUsage);
+    if (nlhs > 1)
+        fail(resultUsage);
+    const double* W = couplingsArgument(prhs[W_IN]);
+    const double* b = fieldsArgument(prhs[B_IN]);
+    const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
+    std::vector<double> temperatures{1.0};
+    InfoRequest request;
+    if (nrhs == FULL_ARGUMENT_COUNT) {
+        temperatures = temperaturesOrFail(prhs[TEMPERATURES_IN]);
+        request.triplets = flagOrFail(prhs[TRIPLETS_IN]);
+        request.fisher = flagOrFail(prhs[FISHER_IN]);
+    }
+    if (n > infoLargestModel)
+        fail(tooManySpins);
+    request.temperatures = temperatures.data();
+    request.temperatureCount = temperatures.size();
+
+    InfoResults results = createInfo(&plhs[INFO_OUT], n, temperatures, request);
+    CallControl control(&hostInterruptPending);
+    const InfoStatus status = modelInfo({n, W, b}, request, results, {threads, &control});
+    if (status != InfoStatus::done) {
+        destroyResult(&plhs[INFO_OUT]);
+        std::vector<double>().swap(temperatures);
+        if (status == InfoStatus::stopped)
+            endInterruptedCall();
+        fail("Insufficient memory");
+    }
+    setScalars(plhs[INFO_OUT], results);
+}
