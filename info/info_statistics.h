@@ -39,6 +39,11 @@ struct InfoResults {
     double* fisher = nullptr;
 };
 
+// The fields of isinginfo_exact's result struct, in its order.
+constexpr const char* infoFieldNames[] = {"logZ",         "entropy",   "entropyBits", "meanScore", "heatCapacity",
+                                          "temperatures", "synchrony", "triplets",    "fisher"};
+enum InfoField { LOGZ, ENTROPY, ENTROPY_BITS, MEAN_SCORE, HEAT, TEMPERATURES, SYNCHRONY, TRIPLETS, FISHER, FIELDS };
+
 enum class InfoStatus { done, stopped, outOfMemory };
 
 // Visits every state of `model` (n <= infoLargestModel), in blocks of 2^12

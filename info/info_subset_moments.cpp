@@ -17,14 +17,14 @@ namespace {
 
 constexpr int largestSet = 4;
 
-double binomial(std::int64_t n, int k)
+std::size_t binomial(std::size_t n, std::size_t k)
 {
     if (n < k)
         return 0;
-    double c = 1;
-    for (int i = 0; i < k; ++i)
-        c = c * static_cast<double>(n - i) / (i + 1);
-    return std::round(c);
+    std::size_t c = 1;
+    for (std::size_t i = 0; i < k; ++i)
+        c = c * (n - i) / (i + 1);
+    return c;
 }
 
 // The place of a set (sorted spins) among the sets of its size in
@@ -32,10 +32,10 @@ double binomial(std::int64_t n, int k)
 // ...: the column-major order of the upper triangle.
 std::size_t colexRank(const std::int32_t* set, int size)
 {
-    double rank = 0;
+    std::size_t rank = 0;
     for (int i = 0; i < size; ++i)
-        rank = rank + binomial(set[i], i + 1);
-    return static_cast<std::size_t>(rank);
+        rank += binomial(static_cast<std::size_t>(set[i]), static_cast<std::size_t>(i) + 1);
+    return rank;
 }
 
 struct SpinSet {

@@ -24,9 +24,19 @@ function varargout = isinginfo_exact(varargin)
 %   weight overflows.  The same bits for every thread count; Ctrl-C stops a
 %   call in Octave.
 %
-%   Errors (isingmex:isinginfo_exact:MNEMONIC): argumentCount, resultCount,
-%   wNotRealDouble, bNotRealDouble, badTemperatures, badFlag, notSquare,
-%   bNotMatchingW, tooManySpins, badThreadLimit, outOfMemory.
+%   Errors (Octave prefixes "isinginfo_exact: "), each with the identifier
+%   isingmex:isinginfo_exact:MNEMONIC
+%     argumentCount   Usage: info = isinginfo_exact(W,b); or info = isinginfo_exact(W,b,temperatures,triplets,fisher);
+%     resultCount     isinginfo_exact has one result: info = isinginfo_exact(W,b,...);
+%     wNotRealDouble  Matrix W must be a real double array
+%     bNotRealDouble  Vector b must be a real double array
+%     badTemperatures Temperatures must be a real double array of positive finite numbers
+%     badFlag         triplets and fisher must each be true or false
+%     notSquare       Matrix W is not square
+%     bNotMatchingW   Vector b is not the same dimension of W
+%     tooManySpins    isinginfo_exact visits all 2^n states: n must be at most 36
+%     badThreadLimit  ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)
+%     outOfMemory     Insufficient memory
 %
 %   Example
 %     W = [0 1; 1 0];  b = [0; 0];

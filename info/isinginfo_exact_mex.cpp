@@ -57,11 +57,9 @@ std::uint64_t binomialCount(std::uint64_t n, std::uint64_t k)
 
 // The result struct, its arrays made before the work so that a call short
 // of memory fails before it starts.
-const char* const fieldNames[] = {"logZ", "entropy", "entropyBits", "meanScore", "heatCapacity",
-                                  "temperatures", "synchrony", "triplets", "fisher"};
-enum Field { LOGZ, ENTROPY, ENTROPY_BITS, MEAN_SCORE, HEAT, TEMPERATURES, SYNCHRONY, TRIPLETS, FISHER, FIELDS };
+const char* const* const fieldNames = infoFieldNames;
 
-double* matrixField(mxArray* info, Field f, std::size_t rows, std::size_t columns)
+double* matrixField(mxArray* info, InfoField f, std::size_t rows, std::size_t columns)
 {
     mxArray* a = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(columns), mxREAL);
     mxSetField(info, 0, fieldNames[f], a);
