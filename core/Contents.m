@@ -14,6 +14,10 @@
 %
 % Fitting
 %   fitising - Fit an Ising model to binary data by maximum likelihood.
+%   isinglrtest - Likelihood-ratio test between two nested fits of the same data.
+%
+% What a model says
+%   isinginfo - Entropy, heat capacity, synchrony, triplets, Fisher matrix; data's multi-information.
 %
 % Building
 %   build_plugins (in the source tree) compiles the plug-ins into a folder

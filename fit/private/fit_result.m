@@ -15,6 +15,7 @@ fit.testLoglik = NaN;
 if ~isempty(test)
   fit.testLoglik = mean(sum((test * W) .* test, 2) / 2 + test * b) - logZ;
 end
+fit = fit_info_fields(fit, W, b, data, pairs, lambda);
 fit.objective = out.f;
 if strcmp(out.method, 'gibbs')
   % Gibbs learning has no objective of its own: the exact one, where known.
