@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 using namespace ising;
 using namespace ising::gateway;
@@ -27,16 +26,22 @@ const char* const badTemperatures = "Temperatures must be a real double array of
 const char* const badFlag = "triplets and fisher must each be true or false";
 const char* const tooManySpins = "isinginfo_exact visits all 2^n states: n must be at most 36";
 
-std::vector<double> temperaturesOrFail(const mxArray* a)
+// The temperatures in place (T = 1 when none are given): the call holds no
+// memory of its own while the host may still end it.
+struct Temperatures {
+    const double* values;
+    std::size_t count;
+};
+const double unitTemperature = 1.0;
+
+Temperatures temperaturesOrFail(const mxArray* a)
 {
     const double* data = realDoubleData(a, badTemperatures);
-    std::vector<double> t(data, data + elementCount(a));
-    for (double T : t)
-        if (!(T > 0) || !std::isfinite(T))
+    const std::size_t count = elementCount(a);
+    for (std::size_t i = 0; i < count; ++i)
+        if (!(data[i] > 0) || !std::isfinite(data[i]))
             fail(badTemperatures);
-    if (t.empty())
-        t.push_back(1.0);
-    return t;
+    return count == 0 ? Temperatures{&unitTemperature, 1} : Temperatures{data, count};
 }
 
 bool flagOrFail(const mxArray* a)
@@ -66,16 +71,16 @@ double* matrixField(mxArray* info, InfoField f, std::size_t rows, std::size_t co
     return mxGetPr(a);
 }
 
-InfoResults createInfo(mxArray** slot, std::int32_t n, const std::vector<double>& temperatures,
+InfoResults createInfo(mxArray** slot, std::int32_t n, const Temperatures& temperatures,
                        const InfoRequest& request)
 {
     *slot = mxCreateStructMatrix(1, 1, FIELDS, const_cast<const char**>(fieldNames));
     const std::size_t order = static_cast<std::size_t>(n), P = order * (order + 1) / 2;
     InfoResults r;
-    r.heatCapacity = matrixField(*slot, HEAT, 1, temperatures.size());
-    double* t = matrixField(*slot, TEMPERATURES, 1, temperatures.size());
-    for (std::size_t i = 0; i < temperatures.size(); ++i)
-        t[i] = temperatures[i];
+    r.heatCapacity = matrixField(*slot, HEAT, 1, temperatures.count);
+    double* t = matrixField(*slot, TEMPERATURES, 1, temperatures.count);
+    for (std::size_t i = 0; i < temperatures.count; ++i)
+        t[i] = temperatures.values[i];
     r.synchrony = matrixField(*slot, SYNCHRONY, order + 1, 1);
     const std::size_t tripletCount = static_cast<std::size_t>(binomialCount(order, 3));
     r.triplets = request.triplets ? matrixField(*slot, TRIPLETS, tripletCount, 1) : nullptr;
@@ -103,7 +108,7 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     const double* W = couplingsArgument(prhs[W_IN]);
     const double* b = fieldsArgument(prhs[B_IN]);
     const std::int32_t n = modelOrder(prhs[W_IN], prhs[B_IN]);
-    std::vector<double> temperatures{1.0};
+    Temperatures temperatures{&unitTemperature, 1};
     InfoRequest request;
     if (nrhs == FULL_ARGUMENT_COUNT) {
         temperatures = temperaturesOrFail(prhs[TEMPERATURES_IN]);
@@ -112,15 +117,14 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     }
     if (n > infoLargestModel)
         fail(tooManySpins);
-    request.temperatures = temperatures.data();
-    request.temperatureCount = temperatures.size();
+    request.temperatures = temperatures.values;
+    request.temperatureCount = temperatures.count;
 
     InfoResults results = createInfo(&plhs[INFO_OUT], n, temperatures, request);
     CallControl control(&hostInterruptPending);
     const InfoStatus status = modelInfo({n, W, b}, request, results, {threads, &control});
     if (status != InfoStatus::done) {
         destroyResult(&plhs[INFO_OUT]);
-        std::vector<double>().swap(temperatures);
         if (status == InfoStatus::stopped)
             endInterruptedCall();
         fail("Insufficient memory");
