@@ -78,9 +78,11 @@ double BlockScorer::score(std::uint64_t index, Work& work) const
         s[j] = -s[j];
         up += s[j] > 0 ? 1 : -1;
         low ^= std::uint32_t{1} << bit;
+        // Only the low spins flip within a block: only their fields are
+        // read again before the next block starts over.
         const double twice = 2.0 * s[j];
         const double* column = symmetric_.data() + j * order;
-        for (std::size_t k = 0; k < order; ++k)
+        for (std::size_t k = order - static_cast<std::size_t>(lowBits_); k < order; ++k)
             g[k] = g[k] + twice * column[k];
     }
     return largest;
