@@ -6,28 +6,6 @@
 
 namespace ising {
 
-BlockScorer::BlockScorer(const IsingModel& model)
-    : model_(model), lowBits_(std::min<int>(model.n, infoBlockBits))
-{
-    const std::size_t n = static_cast<std::size_t>(model.n);
-    symmetric_.assign(n * n, 0.0);
-    for (std::size_t j = 0; j < n; ++j)
-        for (std::size_t k = 0; k < n; ++k)
-            if (j != k)
-                symmetric_[k + j * n] = 0.5 * (model.W[k + j * n] + model.W[j + k * n]);
-}
-
-void BlockScorer::prepare(Work& work) const
-{
-    const std::size_t n = static_cast<std::size_t>(model_.n), size = blockSize();
-    work.spins.assign(std::max<std::size_t>(n, 1), -1);
-    work.fields.assign(std::max<std::size_t>(n, 1), 0.0);
-    work.energy.assign(size, 0.0);
-    work.weight.assign(size, 0.0);
-    work.upCount.assign(size, 0);
-    work.lowState.assign(size, 0);
-}
-
 namespace {
 
 int lowestSetBit(std::size_t i)
@@ -41,6 +19,31 @@ int lowestSetBit(std::size_t i)
 }
 
 }  // namespace
+
+BlockScorer::BlockScorer(const IsingModel& model)
+    : model_(model), lowBits_(std::min<int>(model.n, infoBlockBits))
+{
+    const std::size_t n = static_cast<std::size_t>(model.n);
+    symmetric_.assign(n * n, 0.0);
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t k = 0; k < n; ++k)
+            if (j != k)
+                symmetric_[k + j * n] = 0.5 * (model.W[k + j * n] + model.W[j + k * n]);
+    for (std::size_t i = 1; i < blockSize(); ++i)
+        flips_.push_back(static_cast<std::uint8_t>(lowestSetBit(i)));
+}
+
+void BlockScorer::prepare(Work& work) const
+{
+    const std::size_t n = static_cast<std::size_t>(model_.n), size = blockSize();
+    work.spins.assign(std::max<std::size_t>(n, 1), -1);
+    work.fields.assign(std::max<std::size_t>(n, 1), 0.0);
+    work.energy.assign(size, 0.0);
+    work.weight.assign(size, 0.0);
+    work.upCount.assign(size, 0);
+    work.lowState.assign(size, 0);
+}
+
 
 double BlockScorer::score(std::uint64_t index, Work& work) const
 {
@@ -72,7 +75,7 @@ double BlockScorer::score(std::uint64_t index, Work& work) const
             largest = E;
         if (i + 1 == size)
             break;
-        const int bit = lowestSetBit(i + 1);
+        const int bit = flips_[i];
         const std::size_t j = static_cast<std::size_t>(n - 1 - bit);
         E = E - 2.0 * s[j] * (g[j] + model_.b[j]);
         s[j] = -s[j];

@@ -37,6 +37,7 @@ private:
     IsingModel model_;
     int lowBits_;
     std::vector<double> symmetric_;
+    std::vector<std::uint8_t> flips_;  // the bit the Gray code flips after state i
 };
 
 }  // namespace ising

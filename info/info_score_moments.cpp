@@ -44,7 +44,9 @@ public:
     void addBlock(const InfoBlock& block, double* sums, double* scratch) const override
     {
         for (std::size_t t = 0; t < temperatures_.size(); ++t) {
-            const Moments own = blockMoments(block, temperatures_[t], t == 0 ? nullptr : scratch);
+            // T = 1 (first, and wherever asked for) takes the block's own weights.
+            const bool unit = temperatures_[t] == 1.0;
+            const Moments own = blockMoments(block, temperatures_[t], unit ? nullptr : scratch);
             store(sums + 3 * t, combined(load(sums + 3 * t), own));
         }
     }

@@ -12,9 +12,9 @@ function s = isinginfo_seconds(n, withMoments)
 %     isinginfo_seconds(30, false)
 %
 %   See also ISINGINFO.
-perState = 30e-9;
+perState = 18e-9;
 if withMoments
-  perState = 45e-9;
+  perState = 30e-9;
 end
 s = 2^n * perState / usableCpus();
 end
