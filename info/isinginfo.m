@@ -33,8 +33,10 @@ function info = isinginfo(W, b, varargin)
 %                     the model's entropy (both from the plug-in SN), and
 %                     dataSynchrony beside synchrony (see ISINGINFO_DATA)
 %     'Method'        'exact': every one of the 2^n states, n <= 36 (by
-%                     ISINGINFO_EXACT: 0.6 s at n = 28 on 15 CPUs, each
-%                     further spin twice as long); 'gibbs': estimates from
+%                     ISINGINFO_EXACT: about 18 ns of one CPU a state, 30
+%                     with 'Triplets' or 'Fisher', shared by the CPUs a
+%                     call may use; each further spin twice as long);
+%                     'gibbs': estimates from
 %                     Gibbs chains for any n; 'auto' (default): 'exact' when
 %                     its predicted time is under 'ExactSeconds' (default 5),
 %                     'gibbs' otherwise
