@@ -67,7 +67,7 @@ endif
 n = 60;
 [W, b] = bench_model (n);
 c = cputime ();  t = tic;  g = isinginfo (W, b, "Method", "gibbs", "Seed", 1);  seconds = toc (t);
-table(end+1, :) = {n, "all CPUs", sprintf("gibbs default effort, entropy stderr %.4f", g.entropyStdErr), seconds, cputime() - c};
+table(end+1, :) = {n, "all CPUs", sprintf("gibbs default effort (entropy stderr %.4f)", g.entropyStdErr), seconds, cputime() - c};
 printf ("\n    n   threads      what                                          seconds  processor\n");
 for i = 1:size (table, 1)
   printf ("   %2d   %-10s   %-44s %8.3f %9.3f\n", table{i, :});
