@@ -1,5 +1,6 @@
-// Fuzz target: drives vorlane, quessit, brimmow, isingexact and isingsample through the stand-in
-// host with any argument count, result count, class, shape and values
+// Fuzz target: drives vorlane, quessit, brimmow, isingexact, isinginfo_exact
+// and isingsample through the stand-in host with any argument count, result
+// count, class, shape and values
 // (NaN, infinities, -0, subnormals, huge and negative counts, P1 outside
 // [0, 1]).  Sizes stay small (n <= 10 for vorlane, n <= 5 and counts <= 32
 // for the samplers, and for isingsample's counts and sweeps) so that every
@@ -323,6 +324,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                          std::make_unique<Plugin>("isingexact")});
     modules().back().slices = true;
     modules().back().figuredErrors = {&ising::isingexactOutOfRange, &ising::isingexactTooLarge};
+    // One result, a 1 x 1 struct: the shape of logZ to the checks below.
+    modules().push_back({"isinginfo_exact", Kind::exact, 10,
+                         {"Usage: info = isinginfo_exact(W,b); or info = isinginfo_exact(W,b,temperatures,triplets,fisher);",
+                          "isinginfo_exact has one result: info = isinginfo_exact(W,b,...);",
+                          "Matrix W must be a real double array", "Vector b must be a real double array",
+                          "Temperatures must be a real double array of positive finite numbers",
+                          "triplets and fisher must each be true or false", "Matrix W is not square",
+                          "Vector b is not the same dimension of W",
+                          "isinginfo_exact visits all 2^n states: n must be at most 36", "Insufficient memory",
+                          "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)",
+                          "Interrupted"},
+                         std::make_unique<Plugin>("isinginfo_exact")});
     modules().push_back({"isingsample", Kind::states, 5,
                          {"Usage: S = isingsample(W,b,nsamples); or S = isingsample(W,b,nsamples,Name,Value,...);",
                           "isingsample has one result: S = isingsample(W,b,nsamples,...);",
