@@ -52,8 +52,9 @@ function info = isinginfo(W, b, varargin)
 %     (entropyStdErr, meanScoreStdErr, heatCapacityStdErr, synchronyStdErr,
 %     tripletsStdErr, logZStdErr, pairwiseFractionStdErr), from the spread
 %     of the independent chains (the jackknife over chains for the heat
-%     capacity); fisher has none.  logZ is thermodynamic integration,
-%     logZ = n*log(2) + integral over beta from 0 to 1 of <E> under the
+%     capacity); fisher (from at most 20000 of the states) has none.
+%     logZ is thermodynamic integration, logZ = n*log(2) + the integral
+%     over beta from 0 to 1 of <E> under the
 %     model beta*W, beta*b, by Gauss-Legendre quadrature; the entropy is
 %     logZ - meanScore.  The errors are the chains' spread alone: they hold
 %     when the chains have forgotten their start ('Burnin'), which strong

@@ -154,9 +154,12 @@ c = nchoosek(1:n, 3);
 I = c(:, 1); J = c(:, 2); K = c(:, 3);
 end
 
-% The covariance of the parameters' statistics over every kept state.
+% The covariance of the parameters' statistics over the kept states,
+% thinned to at most 20000 so that the statistics (P of them a state) fit
+% in memory at large n.
 function F = fisherOf(states, n)
-S = double(reshape(permute(states, [1 3 2]), [], n));
+S = reshape(permute(states, [1 3 2]), [], n);
+S = double(S(1:ceil(size(S, 1) / 20000):end, :));
 pairs = find(triu(true(n), 1));
 [j, k] = ind2sub([n n], pairs);
 Phi = [S(:, j) .* S(:, k), S];
