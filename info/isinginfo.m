@@ -15,7 +15,7 @@ function info = isinginfo(W, b, varargin)
 %     heatCapacity  1 x numel(Temperatures): C(T) = Var(E/T) under the model
 %                   W/T, b/T (T = 1 by default); temperatures says which
 %     synchrony     (n+1) x 1: synchrony(K+1) = P(exactly K spins are +1)
-%     method        'exact' or 'gibbs', as run
+%     method        'exact', 'exact+gibbs' or 'gibbs', as run
 %
 %   Options
 %     'Temperatures'  positive finite numbers (default 1)
@@ -36,8 +36,11 @@ function info = isinginfo(W, b, varargin)
 %                     ISINGINFO_EXACT: about 18 ns of one CPU a state, 30
 %                     with 'Triplets' or 'Fisher', shared by the CPUs a
 %                     call may use; each further spin twice as long);
-%                     'gibbs': estimates from
-%                     Gibbs chains for any n; 'auto' (default): 'exact' when
+%                     for 36 < n <= 40 'exact' runs 'exact+gibbs': logZ,
+%                     entropy and meanScore exact from ISINGEXACT's
+%                     products, the others Gibbs estimates; 'gibbs':
+%                     estimates from Gibbs chains for any n; 'auto'
+%                     (default): 'exact' when
 %                     its predicted time is under 'ExactSeconds' (default 5),
 %                     'gibbs' otherwise
 %     'Seed'          a whole number: the chains' streams depend on it alone
@@ -81,12 +84,16 @@ opts = parseOptions(varargin);
 [W, b] = checkModel(W, b);
 n = numel(b);
 method = chooseMethod(opts, n);
-if strcmp(method, 'exact')
-  info = isinginfo_exact(W, b, opts.Temperatures, opts.Triplets, opts.Fisher);
-  info = rmfield(info, fieldsNotAsked(opts));
-else
-  info = isinginfo_gibbs(W, b, opts);
-  info.temperatures = opts.Temperatures;
+switch method
+  case 'exact'
+    info = isinginfo_exact(W, b, opts.Temperatures, opts.Triplets, opts.Fisher);
+    info = rmfield(info, fieldsNotAsked(opts));
+  case 'exact+gibbs'
+    info = isinginfo_gibbs(W, b, opts, exactScores(W, b));
+    info.temperatures = opts.Temperatures;
+  otherwise
+    info = isinginfo_gibbs(W, b, opts);
+    info.temperatures = opts.Temperatures;
 end
 info.method = method;
 if ~isempty(opts.Data)
@@ -179,7 +186,10 @@ function method = chooseMethod(opts, n)
 method = opts.Method;
 limit = 36;
 if strcmp(method, 'exact') && n > limit
-  fail('tooManyForExact', limit, n);
+  if n > 40 || exist('isingexact', 'file') ~= 3
+    fail('tooManyForExact', limit + 4 * (exist('isingexact', 'file') == 3), n);
+  end
+  method = 'exact+gibbs';
 end
 if strcmp(method, 'auto')
   method = 'gibbs';
@@ -187,6 +197,16 @@ if strcmp(method, 'auto')
     method = 'exact';
   end
 end
+end
+
+% logZ and the mean score from isingexact's products and derivatives:
+% <E> = sum of W(j,k)*DW(j,k) + b'*Db + the diagonal's constant.
+function exact = exactScores(W, b)
+A = (W + W.') / 2;
+A(1:size(A, 1) + 1:end) = 0;
+[logZ, DW, Db] = isingexact(W, b);
+exact.logZ = logZ;
+exact.meanScore = sum(A(:) .* DW(:)) + b.' * Db + sum(diag(W)) / 2;
 end
 
 function info = addData(info, X, n)
@@ -213,7 +233,7 @@ table = {
   'notSquare',       'W must be a real square matrix'
   'bNotMatchingW',   'b must be a real array of n = %d elements'
   'badData',         'Data must be a matrix of states with n = %d columns, all -1/+1 or all 0/1'
-  'tooManyForExact', 'Method ''exact'' visits all 2^n states: n must be at most %d; n = %d: use ''gibbs'''
+  'tooManyForExact', 'Method ''exact'' takes at most %d spins; n = %d: use ''gibbs'''
 };
 text = table{strcmp(table(:, 1), mnemonic), 2};
 error(struct('identifier', ['isingmex:isinginfo:' mnemonic], ...

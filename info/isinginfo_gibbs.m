@@ -1,10 +1,13 @@
-function est = isinginfo_gibbs(W, b, opts)
+function est = isinginfo_gibbs(W, b, opts, exact)
 %ISINGINFO_GIBBS Estimates of ISINGINFO's statistics from Gibbs chains.
 %
 %   est = ISINGINFO_GIBBS(W, b, opts) is ISINGINFO's 'gibbs' method, for W
 %   n x n and b n x 1 as ISINGINFO checked them, opts the struct of its
 %   options (Temperatures, Triplets, Fisher, Chains, Samples, Burnin, Nodes,
-%   Seed).  Call ISINGINFO instead: its help describes the estimates.
+%   Seed).  est = ISINGINFO_GIBBS(W, b, opts, exact) takes logZ and
+%   meanScore from the struct exact (their errors 0) in place of the
+%   thermodynamic integration.  Call ISINGINFO instead: its help describes
+%   the estimates.
 %
 %   Example
 %     W = 0.1 * ones(8) - 0.1 * eye(8);  b = zeros(8, 1);
@@ -16,22 +19,19 @@ A = (W + W.') / 2;
 A(1:n + 1:end) = 0;
 constant = sum(diag(W)) / 2;
 model = struct('A', A, 'b', b, 'constant', constant, 'opts', opts);
-[nodes, weights] = gaussLegendre(opts.Nodes);
-means = zeros(numel(nodes), 1);
-errors = zeros(numel(nodes), 1);
-for q = 1:numel(nodes)
-  run = runChains(model, nodes(q), q, false);
-  [means(q), errors(q)] = chainMean(mean(run.E, 2));
+stream = opts.Nodes + 1;
+one = runChains(model, 1, stream, opts.Triplets || opts.Fisher);
+if nargin < 4
+  [est.logZ, est.logZStdErr] = integratedLogZ(model, n);
+  [est.meanScore, est.meanScoreStdErr] = chainMean(mean(one.E, 2));
+else
+  est = struct('logZ', exact.logZ, 'logZStdErr', 0, 'meanScore', exact.meanScore, 'meanScoreStdErr', 0);
 end
-est.logZ = n * log(2) + weights.' * means;
-est.logZStdErr = sqrt(sum((weights .* errors).^2));
-one = runChains(model, 1, numel(nodes) + 1, opts.Triplets || opts.Fisher);
-[est.meanScore, est.meanScoreStdErr] = chainMean(mean(one.E, 2));
 est.entropy = est.logZ - est.meanScore;
 est.entropyStdErr = sqrt(est.logZStdErr^2 + est.meanScoreStdErr^2);
 est.entropyBits = est.entropy / log(2);
 est.entropyBitsStdErr = est.entropyStdErr / log(2);
-est = heatCapacities(est, model, one, numel(nodes) + 1);
+est = heatCapacities(est, model, one, stream);
 [est.synchrony, est.synchronyStdErr] = synchronyOf(one.K, n);
 if opts.Triplets
   [est.triplets, est.tripletsStdErr] = tripletsOf(one.states, n);
@@ -41,6 +41,21 @@ if opts.Fisher
 end
 est.chains = opts.Chains;
 est.samples = opts.Samples;
+end
+
+% logZ = n log 2 + the integral over beta of <E> under beta*W, beta*b, by
+% Gauss-Legendre quadrature on opts.Nodes nodes, each node's chains on
+% their own streams; the error from the chains' spread at each node.
+function [logZ, err] = integratedLogZ(model, n)
+[nodes, weights] = gaussLegendre(model.opts.Nodes);
+means = zeros(numel(nodes), 1);
+errors = zeros(numel(nodes), 1);
+for q = 1:numel(nodes)
+  run = runChains(model, nodes(q), q, false);
+  [means(q), errors(q)] = chainMean(mean(run.E, 2));
+end
+logZ = n * log(2) + weights.' * means;
+err = sqrt(sum((weights .* errors).^2));
 end
 
 % opts.Chains independent chains of the model at inverse temperature beta,

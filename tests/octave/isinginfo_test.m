@@ -1,8 +1,8 @@
 ## Tests of isinginfo and its plug-in isinginfo_exact: every statistic
 ## against a brute force at small n, the data's entropies against their
 ## formulas, the Gibbs estimates within three standard errors of exact
-## values at n = 30 and of the closed forms of equal couplings at n = 40,
-## and the errors with their identifiers.
+## values at n = 30 and of the closed forms of equal couplings at n = 37
+## and 40, and the errors with their identifiers.
 
 %!function r = brute_force (W, b, T)
 %!  n = numel (b);  b = b(:);
@@ -115,6 +115,22 @@
 %!   assert (all (abs (g.(f{1}) - r.(f{1})) <= 3 * g.([f{1} "StdErr"])), f{1});
 %! endfor
 
+## Beyond the enumeration, 'exact' takes logZ, entropy and meanScore from
+## isingexact (the closed forms to rounding) and samples the rest.
+%!test
+%! n = 37;  J = 0.5 / n;  h = -0.05;
+%! W = J * (ones (n) - eye (n));  b = h * ones (n, 1);
+%! slow = warning ("off", "isingmex:isingexact:slowCall");
+%! g = isinginfo (W, b, "Method", "exact", "Seed", 2, "Samples", 200, "Nodes", 2);
+%! warning (slow);
+%! assert (g.method, "exact+gibbs");
+%! r = equal_couplings (n, J, h, 1);
+%! assert ([g.logZ g.entropy g.meanScore], [r.logZ r.entropy r.meanScore], 1e-9);
+%! assert ([g.logZStdErr g.entropyStdErr g.meanScoreStdErr], [0 0 0]);
+%! assert (abs (g.heatCapacity - r.heatCapacity) <= 3 * g.heatCapacityStdErr);
+%! ## K seldom or never seen: within a few counts of the samples.
+%! assert (all (abs (g.synchrony - r.synchrony) <= 3 * g.synchronyStdErr + 5 / (g.chains * g.samples)));
+
 ## A seed gives the same estimates; small models take the exact method.
 %!test
 %! W = 0.2 * (ones (5) - eye (5));  b = zeros (5, 1);
@@ -145,7 +161,7 @@
 %!   "isinginfo (eye (2), [1 1], 'Temperatures', [1 Inf])", "badTemperatures"
 %!   "isinginfo (eye (2), [1 1], 'Temperatures', NaN)", "badTemperatures"
 %!   "isinginfo (eye (2), [1 1], 'Temperatures', -2)", "badTemperatures"
-%!   "isinginfo (zeros (37), zeros (37, 1), 'Method', 'exact')", "tooManyForExact"
+%!   "isinginfo (zeros (41), zeros (41, 1), 'Method', 'exact')", "tooManyForExact"
 %!   "isinginfo (eye (2), [1 1], 'Method', 'best')", "badValue"
 %!   "isinginfo (eye (2), [1 1], 'Fisher', 2)", "badValue"
 %!   "isinginfo (eye (2), [1 1], 'Chains', 1)", "badValue"
