@@ -84,6 +84,14 @@ struct ListedMessage {
     ROW(tableOverflow, tableOverflow,                                                                             \
         "The scores of this model are too large for exact draws: summed in doubles they round by more than "   \
         "1e-6 or overflow, so its table holds no true probabilities; 'Method', 'gibbs' draws its states")        \
+    /* isinginfo_exact, in the order of its checks (its W and b checks, the */                                \
+    /* memory's and the interrupt are the shared rows). */                                                        \
+    ROW(isinginfoUsage, argumentCount,                                                                            \
+        "Usage: info = isinginfo_exact(W,b); or info = isinginfo_exact(W,b,temperatures,triplets,fisher);")       \
+    ROW(isinginfoResultUsage, resultCount, "isinginfo_exact has one result: info = isinginfo_exact(W,b,...);")    \
+    ROW(badTemperatures, badTemperatures, "Temperatures must be a real double array of positive finite numbers") \
+    ROW(badFlag, badFlag, "triplets and fisher must each be true or false")                                       \
+    ROW(tooManySpins, tooManySpins, "isinginfo_exact visits all 2^n states: n must be at most 36")                \
     ROW(interrupted, interrupted, "Interrupted")
 
 // The warnings, ROW(entry, mnemonic, text).  A count that is no count at all

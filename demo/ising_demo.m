@@ -7,7 +7,10 @@
 ##   3. fitising fits a model to data drawn from the first one, by exact
 ##      maximum likelihood, and the errors of its exact, pseudo-likelihood
 ##      and Gibbs fits (the last with isingsample) fall like 1/sqrt of the
-##      number of states: ising_fit_recovery.png plots them.
+##      number of states: ising_fit_recovery.png plots them;
+##   4. isinginfo says what a pairwise model of a data set of its own
+##      captures: the pairwise fraction of the multi-information, and the
+##      model's P(K) beside the data's (ising_synchrony.png).
 ## Run it with the plug-ins on the path, e.g. through scripts/demo.sh.
 
 1;
@@ -171,4 +174,39 @@ legend ([methods, {"1/sqrt(M)"}], "location", "northeast");
 print ("-dpng", "-S800,480", "ising_fit_recovery.png");
 close all;
 printf ("\nplot written to %s\n", fullfile (pwd (), "ising_fit_recovery.png"));
+
+## ---------------------------------------------------------------------------
+## A data set of its own: 10 cells driven by a hidden common input, on in 30%
+## of the samples, which makes every cell more likely to fire.  A pairwise
+## model of the data captures most of their multi-information but not all
+## of it, and its P(K) departs from the data's in the tail of many cells
+## firing together.
+cells = 10;
+count = 50000;
+drive = rand (count, 1) < 0.3;
+rates = 0.12 + 0.4 * drive;
+X = double (rand (count, cells) < rates);   # 0/1: fire or not
+pairwise = fitising (X, "Method", "exact");
+info = isinginfo (pairwise.W, pairwise.b, "Data", X);
+printf ("\n== 4. isinginfo on %d cells with a hidden common input (%d samples)\n\n", cells, count);
+printf ("independent entropy S1 = %.4f nats, model entropy S2 = %.4f, data entropy SN = %.4f\n",
+        info.independentEntropy, info.entropy, info.dataEntropy);
+printf ("(SN with the Miller-Madow correction: %.4f; %d samples of %d states)\n",
+        info.dataEntropyMillerMadow, count, 2^cells);
+printf ("multi-information S1 - SN = %.4f nats; pairwise fraction (S1 - S2)/(S1 - SN) = %.3f\n",
+        info.multiInformation, info.pairwiseFraction);
+printf ("heat capacity of the model %.3f\n", info.heatCapacity);
+printf ("   K   P(K) data   P(K) pairwise model\n");
+printf ("  %2d   %9.5f   %9.5f\n", [0:cells; info.dataSynchrony'; info.synchrony']);
+figure ("visible", "off");
+lines = semilogy (0:cells, info.dataSynchrony, "o-", 0:cells, info.synchrony, "s--");
+set (lines, "linewidth", 2);
+grid on;
+xlabel ("K, cells firing together");
+ylabel ("P(K)");
+title (sprintf ("pairwise fraction %.3f of the multi-information", info.pairwiseFraction));
+legend ({"data", "pairwise model"}, "location", "southwest");
+print ("-dpng", "-S800,480", "ising_synchrony.png");
+close all;
+printf ("\nplot written to %s\n", fullfile (pwd (), "ising_synchrony.png"));
 printf ("\ndemo finished in %.1f s\n", toc);

@@ -116,6 +116,10 @@ function fit = fitising(X, varargin)
 %                 planted models of the tests and benchmarks (n = 10 to
 %                 1000) stable, ending within their noise of the exact fit
 %                 where there is one; lower it for strongly coupled models.
+%     'StandardErrors'  whether the result holds standardErrors: true
+%                 (n <= 36), false or 'auto' (the default: n <= 20).  They
+%                 need the exact Fisher matrix of ISINGINFO, which visits
+%                 all 2^n states (n = 30: several seconds on all CPUs).
 %     'LogZ'      whether the result holds the exact logZ of the fitted
 %                 model, and with it loglik, testLoglik and (for 'gibbs')
 %                 objective: true, false or 'auto' (the default): true
@@ -136,6 +140,16 @@ function fit = fitising(X, varargin)
 %     loglik        the weighted mean log-likelihood per sample of the
 %                   training data (exact where logZ is); testLoglik, that
 %                   of the 'Test' states (NaN without them).
+%     entropy       the fitted model's entropy in nats, where logZ is
+%                   computed (else NaN: ISINGINFO estimates it at any n).
+%     sampleCount, freeParameters, aic, bic  the sample count (rows, the
+%                   sum of 'Weights', or stats.count), the pairs fitted
+%                   plus n biases, and AIC = 2k - 2N loglik,
+%                   BIC = k log(N) - 2N loglik (NaN where loglik is).
+%     standardErrors  W (n x n) and b: the square roots of the diagonal of
+%                   the inverse penalised Fisher matrix over sampleCount,
+%                   where 'StandardErrors' asks for them (else NaN).
+%                   ISINGLRTEST compares two nested fits.
 %     objective     F at the end ('pseudo': its own objective; 'gibbs': the
 %                   exact F where logZ is known, NaN beyond).
 %     gradient      the largest entry of the gradient of F at the end.
@@ -243,6 +257,12 @@ opts.MaxIter = oneIfSame([plan.maxIter]);
 if ischar(opts.LogZ)
   opts.LogZ = cheapLogZ(plan, data.n);
 end
+if ischar(opts.StandardErrors)
+  % The exact Fisher matrix visits all 2^n states: a tenth of a second at
+  % n = 20 on one CPU, and double each further spin.
+  opts.StandardErrors = data.n <= 20;
+end
+opts.StandardErrors = opts.StandardErrors && data.n <= 36;
 end
 
 function yes = cheapLogZ(plan, n)

@@ -59,6 +59,7 @@ optionRows = {
   'Sweeps',    1,      @(v) positiveWhole(v),                      'a positive whole number'
   'StepSize',  0.1,    @(v) positiveReal(v),                       'a positive finite scalar'
   'LogZ',      'auto', @(v) logZValue(v),                          '''auto'', true or false'
+  'StandardErrors', 'auto', @(v) logZValue(v),                     '''auto'', true or false'
 };
 end
 
@@ -77,7 +78,7 @@ v = strjoin(parts, '+');
 end
 
 function [v, ok] = logZValue(v)
-% 'auto', or whether to compute the exact logZ of the fitted model.
+% 'auto', or whether to compute something that costs exact calls.
 if (islogical(v) || isnumeric(v)) && isscalar(v) && isreal(v) && (v == 0 || v == 1)
   v = logical(v);  ok = true;
 else

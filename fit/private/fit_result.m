@@ -4,10 +4,10 @@ function fit = fit_result(theta, out, run, problem, test, plan)
 % the account of the fit.
 data = problem.data;  pairs = problem.pairs;  n = data.n;
 [W, b] = fit_unpack_theta(theta, pairs, n);
-logZ = NaN;
+logZ = NaN;  DW = [];  Db = [];
 if problem.options.LogZ && n <= 40
-  logPartition = fit_exact_oracle(n);
-  logZ = logPartition(W, b);
+  oracle = fit_exact_oracle(n);
+  [logZ, DW, Db] = oracle(W, b);
 end
 fit = fit_both_codings(W, b, logZ);
 fit.logZ = logZ;
@@ -28,6 +28,7 @@ fit.testLoglik = NaN;
 if ~isempty(test)
   fit.testLoglik = mean(sum((test * W) .* test, 2) / 2 + test * b) - logZ;
 end
+fit = fit_info_fields(fit, W, b, problem, DW, Db);
 fit.objective = out.f;
 if isnan(out.f)
   % Gibbs learning has no objective of its own: the exact one, where known.

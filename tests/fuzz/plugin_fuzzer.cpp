@@ -1,5 +1,6 @@
-// Fuzz target: drives vorlane, quessit, brimmow, isingexact and isingsample through the stand-in
-// host with any argument count, result count, class, shape and values
+// Fuzz target: drives vorlane, quessit, brimmow, isingexact, isinginfo_exact
+// and isingsample through the stand-in host with any argument count, result
+// count, class, shape and values
 // (NaN, infinities, -0, subnormals, huge and negative counts, P1 outside
 // [0, 1]).  Sizes stay small (n <= 10 for vorlane, n <= 5 and counts <= 32
 // for the samplers, and for isingsample's counts and sweeps) so that every
@@ -324,6 +325,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                          std::make_unique<Plugin>("isingexact")});
     modules().back().slices = true;
     modules().back().figuredErrors = {&ising::errors::outOfRange, &ising::errors::tooLarge};
+    // One result, a 1 x 1 struct: the shape of logZ to the checks below.
+    modules().push_back({"isinginfo_exact", Kind::exact, 10,
+                         {ising::errors::isinginfoUsage.text, ising::errors::isinginfoResultUsage.text,
+                          ising::errors::wNotRealDouble.text, ising::errors::bNotRealDouble.text,
+                          ising::errors::badTemperatures.text, ising::errors::badFlag.text,
+                          ising::errors::notSquare.text, ising::errors::bNotMatchingW.text,
+                          ising::errors::tooManySpins.text, ising::errors::outOfMemory.text,
+                          ising::errors::badThreadLimit.text, ising::errors::interrupted.text},
+                         std::make_unique<Plugin>("isinginfo_exact")});
     modules().push_back({"isingsample", Kind::states, 5,
                          {ising::errors::isingsampleUsage.text,
                           ising::errors::isingsampleResultUsage.text,
@@ -337,7 +347,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                           ising::errors::startNotMatchingW.text,
                           ising::errors::startNotMatchingNsamples.text, ising::errors::startNotSpins.text,
                           ising::errors::p1NotMatchingW.text,
-                          ising::errors::notFinite.text,
+                          ising::errors::notFinite.text, ising::errors::tableOverflow.text,
                           ising::errors::exactWithStart.text, ising::errors::outOfMemory.text,
                           ising::errors::badSeed.text,
                           ising::errors::badThreadLimit.text,

@@ -92,6 +92,21 @@
 %!     "Method 'exact' draws independent states: it takes no 'Start'"
 %!   "isingsample", "isingsample (zeros (25), zeros (25, 1), 1, 'Method', 'exact')", "exactTooLarge", ...
 %!     "Method 'exact' enumerates all 2^n states: n must be at most 24"
+%!   "isinginfo_exact", "setenv ('ISINGMEX_THREADS', '1.5'); unwind_protect, isinginfo_exact (1, 1); unwind_protect_cleanup, unsetenv ('ISINGMEX_THREADS'); end_unwind_protect", ...
+%!     "badThreadLimit", "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)"
+%!   "isinginfo_exact", "isinginfo_exact (1, 1, 1)", "argumentCount", ...
+%!     "Usage: info = isinginfo_exact(W,b); or info = isinginfo_exact(W,b,temperatures,triplets,fisher);"
+%!   "isinginfo_exact", "[a, b] = isinginfo_exact (1, 1)", "resultCount", ...
+%!     "isinginfo_exact has one result: info = isinginfo_exact(W,b,...);"
+%!   "isinginfo_exact", "isinginfo_exact (single (1), 1)", "wNotRealDouble", "Matrix W must be a real double array"
+%!   "isinginfo_exact", "isinginfo_exact (1, true)", "bNotRealDouble", "Vector b must be a real double array"
+%!   "isinginfo_exact", "isinginfo_exact (1, 1, [1 -1], 0, 0)", "badTemperatures", ...
+%!     "Temperatures must be a real double array of positive finite numbers"
+%!   "isinginfo_exact", "isinginfo_exact (1, 1, 1, 2, 0)", "badFlag", "triplets and fisher must each be true or false"
+%!   "isinginfo_exact", "isinginfo_exact (ones (2, 3), 1)", "notSquare", "Matrix W is not square"
+%!   "isinginfo_exact", "isinginfo_exact (eye (2), 1)", "bNotMatchingW", "Vector b is not the same dimension of W"
+%!   "isinginfo_exact", "isinginfo_exact (zeros (37), zeros (37, 1))", "tooManySpins", ...
+%!     "isinginfo_exact visits all 2^n states: n must be at most 36"
 %! };
 %! ## plug-in, call with the count N, mnemonic, warning after "NAME: "
 %! warns = {
