@@ -130,7 +130,7 @@ CallOutcome modelInfo(const IsingModel& model, const InfoRequest& request, InfoR
         const std::size_t total = ChunkSums::size(sinks);
         std::vector<double> area(total * chunks);
         std::vector<WorkerScratch> scratch;
-        ControlOr control(call);
+        CallerOrOwnControl control(call);
         const int threads = workersFor(std::ldexp(1.0, model.n), statesPerWorker, callThreads(call));
         WorkCursor cursor(chunks);
         const int ran = runTeam(
