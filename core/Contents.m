@@ -10,6 +10,7 @@
 %   isingexact - Exact log Z and derivatives by matrix products (n up to about 40; more across machines).
 %   isingexact_merge - Merge the slices of an isingexact computation.
 %   isingsample - States drawn from an Ising model, exactly or by Gibbs chains.
+%   isingpseudo - Pseudo-likelihood of states under an Ising model, its gradient and curvature.
 %
 % Fitting
 %   fitising - Fit an Ising model to binary data by maximum likelihood.

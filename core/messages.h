@@ -55,6 +55,12 @@ constexpr ListedMessage isingexactOutOfRange = {
 constexpr ListedMessage isingexactTooLarge = {
     "tooLarge", "the call needs %.3g GiB of scratch, more than the %.3g GiB of memory of this machine"};
 
+// isingpseudo's usage texts.
+constexpr const char* isingpseudoArgumentUsage =
+    "Usage: [f GW gb] = isingpseudo(W,b,X); or isingpseudo(W,b,X,w); or [HW Hb] = isingpseudo(W,b,X,w,V,vb);";
+constexpr const char* isingpseudoResultUsage =
+    "Usage: [f GW gb] = isingpseudo(W,b,X,w);\n   [HW Hb] = isingpseudo(W,b,X,w,V,vb);";
+
 // The errors, in the order the checks run.
 constexpr ListedMessage errorMessages[] = {
     {"badSeed", badSeedMessage},
@@ -100,6 +106,16 @@ constexpr ListedMessage errorMessages[] = {
     {"notFinite", "A NaN or infinite entry of W or b describes no distribution to draw states from"},
     {"tableOverflow", "The scores of this model overflow the double range: its table holds no probabilities to "
                       "draw from; 'Method', 'gibbs' draws its states"},
+    // isingpseudo, in the order of its checks (its W and b checks, the
+    // memory refusal, the scratch's and the interrupt are the shared rows).
+    {"argumentCount", isingpseudoArgumentUsage},
+    {"resultCount", isingpseudoResultUsage},
+    {"statesNotStates",
+     "X must be an int8 or real double matrix of -1/+1 states, or a logical or uint8 matrix of 0/1 states"},
+    {"statesNotMatchingW", "X must have n columns, one state of W's n spins per row"},
+    {"badWeights", "w must be [] or M finite nonnegative weights, one per row of X, not all 0"},
+    {"badDirection", "V must be a real double n x n matrix and vb a real double array of n elements"},
+    {"statesNotInCoding", "X must hold -1 and +1 only (int8, double) or 0 and 1 only (logical, uint8)"},
     {"interrupted", "Interrupted"},
 };
 
