@@ -1,4 +1,4 @@
-// How the rows of the states fall into blocks and slots, and a block's
+// How the rows of the states fall into chunks and pieces, and a piece's
 // states and weights read into doubles.
 #include "pseudo_internal.h"
 
@@ -10,80 +10,83 @@ namespace pseudo {
 
 namespace {
 
-// A block holds about 2^17 entries (1 MiB of doubles a block array, which
-// stays in the cache between its products and its elementwise work) and
-// at least 256 rows, so that the product X'R over the block's rows is long
-// enough for the BLAS to run at its rate.
-constexpr std::size_t blockEntries = std::size_t{1} << 17;
-constexpr std::size_t leastBlockRows = 256;
-
-// The slots' partial sums take at most about 256 MiB (n x n doubles each),
-// and there are at most 64: enough for a team of 15 to share them out
-// evenly, few enough that adding them up costs little.
-constexpr double slotBytesBudget = 268435456.0;
-constexpr std::size_t mostSlots = 64;
+// A chunk holds about 2^21 entries (16 MiB of doubles an array), and at
+// least 256 rows: each of its two products is then large enough for the
+// BLAS's threads, and X'R's inner dimension long enough for its rate.
+constexpr std::size_t chunkEntries = std::size_t{1} << 21;
+constexpr std::size_t leastChunkRows = 256;
+// A piece of the elementwise work: 256 rows, whose columns of scratch stay
+// in the first-level cache.
+constexpr std::size_t pieceRowCount = 256;
 
 }  // namespace
 
 Layout layoutOf(std::size_t rows, std::size_t n)
 {
-    Layout layout{rows, n, 0, 0, 0};
-    layout.blockRows = std::max(leastBlockRows, blockEntries / std::max<std::size_t>(n, 1));
-    layout.blockRows = std::min(layout.blockRows, std::max<std::size_t>(rows, 1));
-    layout.blocks = (rows + layout.blockRows - 1) / layout.blockRows;
-    const double slotBytes = 8.0 * (static_cast<double>(n) * static_cast<double>(n) + static_cast<double>(n) + 1.0);
-    const std::size_t affordable = static_cast<std::size_t>(std::max(1.0, slotBytesBudget / slotBytes));
-    layout.slots = std::min({layout.blocks, mostSlots, affordable});
+    Layout layout{rows, n, 0, 0, pieceRowCount, 0};
+    layout.chunkRows = std::max(leastChunkRows, chunkEntries / std::max<std::size_t>(n, 1));
+    layout.chunkRows = std::min(layout.chunkRows, std::max<std::size_t>(rows, 1));
+    layout.chunks = (rows + layout.chunkRows - 1) / layout.chunkRows;
+    layout.piecesPerChunk = (layout.chunkRows + pieceRowCount - 1) / pieceRowCount;
     return layout;
 }
 
-ItemRange rowsOfBlock(const Layout& layout, std::size_t block)
+ItemRange rowsOfChunk(const Layout& layout, std::size_t chunk)
 {
-    const std::size_t begin = block * layout.blockRows;
-    return {begin, std::min(layout.rows, begin + layout.blockRows)};
+    const std::size_t begin = chunk * layout.chunkRows;
+    return {begin, std::min(layout.rows, begin + layout.chunkRows)};
 }
 
-ItemRange blocksOfSlot(const Layout& layout, std::size_t slot)
+ItemRange rowsOfPiece(const Layout& layout, std::size_t chunkCount, std::size_t piece)
 {
-    return {layout.blocks * slot / layout.slots, layout.blocks * (slot + 1) / layout.slots};
+    const std::size_t begin = std::min(chunkCount, piece * layout.pieceRows);
+    return {begin, std::min(chunkCount, begin + layout.pieceRows)};
 }
 
 namespace {
 
 // Column j's rows [begin, end) as doubles; false at an entry outside the
-// coding.  `spin` maps a stored value to -1/+1, or to 0 when it is none.
-template <class Stored, class Spin>
+// coding.  `spin` maps a stored value to -1/+1 and `inCoding` tells the
+// values of the coding; both without branches, so that the loop runs in
+// vector registers whatever the states.
+template <class Stored, class Spin, class InCoding>
 bool loadColumns(const Stored* states, const PseudoData& data, std::size_t begin, std::size_t end, double* X,
-                 Spin spin)
+                 std::size_t ld, Spin spin, InCoding inCoding)
 {
     const std::size_t count = end - begin;
-    bool inCoding = true;
+    bool allInCoding = true;
     for (std::size_t j = 0; j < data.n; ++j) {
         const Stored* column = states + j * data.rows + begin;
-        double* out = X + j * count;
+        double* out = X + j * ld;
+        unsigned outside = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            const double s = spin(column[i]);
-            inCoding = inCoding && s != 0.0;
-            out[i] = s;
+            outside |= static_cast<unsigned>(!inCoding(column[i]));
+            out[i] = spin(column[i]);
         }
+        allInCoding = allInCoding && outside == 0;
     }
-    return inCoding;
+    return allInCoding;
 }
 
 }  // namespace
 
-bool loadStates(const PseudoData& data, std::size_t begin, std::size_t end, double* X)
+bool loadStates(const PseudoData& data, std::size_t begin, std::size_t end, double* X, std::size_t ld)
 {
     switch (data.storage) {
     case StateStorage::int8PlusMinus:
-        return loadColumns(static_cast<const std::int8_t*>(data.states), data, begin, end, X,
-                           [](std::int8_t v) { return v == 1 ? 1.0 : v == -1 ? -1.0 : 0.0; });
+        return loadColumns(
+            static_cast<const std::int8_t*>(data.states), data, begin, end, X, ld,
+            [](std::int8_t v) { return static_cast<double>(v); },
+            [](std::int8_t v) { return (v == 1) | (v == -1); });
     case StateStorage::bytesZeroOne:
-        return loadColumns(static_cast<const std::uint8_t*>(data.states), data, begin, end, X,
-                           [](std::uint8_t v) { return v == 1 ? 1.0 : v == 0 ? -1.0 : 0.0; });
+        return loadColumns(
+            static_cast<const std::uint8_t*>(data.states), data, begin, end, X, ld,
+            [](std::uint8_t v) { return static_cast<double>(2 * static_cast<int>(v) - 1); },
+            [](std::uint8_t v) { return v <= 1; });
     case StateStorage::doublePlusMinus:
-        return loadColumns(static_cast<const double*>(data.states), data, begin, end, X,
-                           [](double v) { return v == 1.0 || v == -1.0 ? v : 0.0; });
+        return loadColumns(
+            static_cast<const double*>(data.states), data, begin, end, X, ld, [](double v) { return v; },
+            [](double v) { return (v == 1.0) | (v == -1.0); });
     }
     return false;
 }
