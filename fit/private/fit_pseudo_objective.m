@@ -3,29 +3,52 @@ function fun = fit_pseudo_objective(data, pairs, lambda)
 %   F = -(1/sum w) sum_m w_m sum_j [x_mj h_mj - log(2 cosh h_mj)],
 % h = X W + b' (W symmetric, zero diagonal), and its gradient: two
 % M-by-n by n-by-n products, X W and X' R with R = w .* (X - tanh h).
-% Both run over blocks of rows, so that the elementwise work on h stays
-% in cache and the scratch is a few blocks, not copies of X.
+% The plug-in isingpseudo computes both in one threaded pass, reading the
+% states as they are held (one byte a spin), and the Hessian's products
+% with a direction (curv.Hv, exact); without it the M code below runs over
+% blocks of rows, so that the elementwise work on h stays in cache and the
+% scratch is a few blocks, not copies of X (and it has no curvature).
 X = data.states;
-w = data.weights / sum(data.weights);
 [M, n] = size(X);
 penalty = [lambda(1) * ones(numel(pairs), 1); lambda(2) * ones(n, 1)];
+if exist('isingpseudo', 'file') == 3
+  fun = @pluginObjective;
+else
+  fun = @objective;
+end
+w = data.weights / sum(data.weights);
 rows = max(1, floor(2^20 / n));
-fun = @objective;
-  function [f, g] = objective(theta)
+  function [f, g, curv] = pluginObjective(theta)
+    [W, b] = fit_unpack(theta, pairs, n);
+    [f, GW, gb] = isingpseudo(W, b, X, data.weights);
+    f = f + 0.5 * (penalty' * theta.^2);
+    g = [GW(pairs); gb] + penalty .* theta;
+    if nargout >= 3
+      curv = struct('Hv', @(v) curvatureProduct(W, b, v), 'exact', true);
+    end
+  end
+  function Hv = curvatureProduct(W, b, v)
+    [V, vb] = fit_unpack(v, pairs, n);
+    [HW, Hb] = isingpseudo(W, b, X, data.weights, V, vb);
+    Hv = [HW(pairs); Hb] + penalty .* v;
+  end
+  function [f, g, curv] = objective(theta)
     [W, b] = fit_unpack(theta, pairs, n);
     f = 0;
     G = zeros(n);
     gb = zeros(1, n);
     for first = 1:rows:M
       block = first:min(M, first + rows - 1);
-      [fBlock, R] = blockTerms(X(block, :), w(block), W, b);
+      S = fit_state_rows(X, block);
+      [fBlock, R] = blockTerms(S, w(block), W, b);
       f = f + fBlock;
-      G = G + X(block, :).' * R;
+      G = G + S.' * R;
       gb = gb + sum(R, 1);
     end
     G = G + G.';
     f = -f + 0.5 * (penalty' * theta.^2);
     g = -[G(pairs); gb.'] + penalty .* theta;
+    curv = struct();
   end
 end
 
