@@ -9,10 +9,14 @@ function pseudo_bench(part)
 %   pseudo_bench('memory')    the peak resident memory above the data of
 %       one evaluation and of a pseudo fit of one iteration, n = 1000, M = 1e6
 %       int8 states (1 GB): VmHWM, reset after the data are made.
-%   pseudo_bench('fits')      writes bench/pseudo_data_*.csv (n = 50
+%   pseudo_bench('fits')      writes build/bench-pseudo/data_*.csv (n = 50
 %       dense, n = 200 sparse, M = 1e5, drawn by isingsample) and times
 %       fitising's pseudo fit of each to TolGrad 1e-8 (at most 400
 %       iterations of today's L-BFGS).
+%   pseudo_bench('compare')   our fits against the node-wise regressions
+%       of bench/pseudo_nodewise.py (run after 'fits'): the largest
+%       difference of W from the node-wise couplings' symmetric part, and
+%       of the node-wise couplings from their own transpose.
 % Run from the source tree, e.g.
 %   ISINGMEX_THREADS=4 taskset -c 0-3 octave-cli -q -H --path build/plugins \
 %     --eval "addpath bench; pseudo_bench('products')"
@@ -20,6 +24,7 @@ switch part
   case 'products', productsPart();
   case 'memory',   memoryPart();
   case 'fits',     fitsPart();
+  case 'compare',  comparePart();
 end
 end
 
@@ -69,12 +74,27 @@ for c = {{50, 'dense'}, {200, 'sparse'}}
   end
   W = triu(W, 1);  W = W + W.';  b = 0.1 * randn(n, 1);
   X = isingsample(W, b, 1e5, 'Method', 'gibbs', 'Sweeps', 50, 'Seed', n, 'Class', 'int8');
-  file = sprintf('bench/pseudo_data_%d.csv', n);
+  folder = 'build/bench-pseudo';
+  if ~exist(folder, 'dir')
+    mkdir(folder);
+  end
+  file = sprintf('%s/data_%d.csv', folder, n);
   dlmwrite(file, double(X));
   tic;  fit = fitising(X, 'Method', 'pseudo', 'TolGrad', 1e-8, 'MaxIter', 400);  t = toc;
   fprintf('n = %d %s: fitising pseudo %.1f s, %d iterations, %d evaluations, gradient %.2g, converged %d\n', ...
           n, kind, t, fit.iterations, fit.evaluations, fit.gradient, fit.converged);
-  dlmwrite(sprintf('bench/pseudo_fit_%d.csv', n), [fit.W; fit.b.'], 'precision', 17);
+  dlmwrite(sprintf('%s/fit_%d.csv', folder, n), [fit.W; fit.b.'], 'precision', 17);
+end
+end
+
+function comparePart()
+for n = [50 200]
+  ours = dlmread(sprintf('build/bench-pseudo/fit_%d.csv', n));
+  peer = dlmread(sprintf('build/bench-pseudo/data_%d.csv.nodewise.csv', n));
+  W = ours(1:n, :);  Wn = peer(1:n, :);
+  fprintf('n = %d: max |W - (Wn + Wn'')/2| = %.2g, max |Wn - Wn''| = %.2g, max |b - bn| = %.2g, max |W| = %.2g\n', ...
+          n, max(max(abs(W - (Wn + Wn.') / 2))), max(max(abs(Wn - Wn.'))), ...
+          max(abs(ours(end, :) - peer(end, :))), max(abs(W(:))));
 end
 end
 

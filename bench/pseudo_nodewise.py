@@ -3,7 +3,7 @@ fit: spin j regressed on the other spins, one unpenalised L-BFGS fit per
 spin, the spins shared among PROCESSES processes of one BLAS thread each.
 
   OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 taskset -c 0-3 \
-    /usr/bin/python3 bench/pseudo_nodewise.py bench/pseudo_data_50.csv 4
+    /usr/bin/python3 bench/pseudo_nodewise.py build/bench-pseudo/data_50.csv 4
 
 prints the seconds and writes FILE.nodewise.csv: W (n x n, W[j, k] from
 spin j's regression, coefficients halved: p(x_j = +1 | rest) =
