@@ -1,9 +1,12 @@
 // The pseudo-likelihood pass against a plain double loop of its formulas
 // (log(2 cosh h) and tanh from the C library), its curvature product
 // against central differences of its own gradient, and the bits it keeps
-// across the three storages of the same spins and across team sizes.
+// across the three storages of the same spins, across team sizes and
+// across the targets of its elementwise kernel.
 #include "double_bits.h"
+#include "pseudo_kernels.h"
 #include "pseudo_likelihood.h"
+#include "special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +258,44 @@ TEST(PseudoLikelihood, NoRowsGiveZero)
     EXPECT_EQ(result.value, 0.0);
     EXPECT_EQ(largestDifference(GW, std::vector<double>(4, 0.0)), 0.0);
     EXPECT_EQ(largestDifference(gb, std::vector<double>(2, 0.0)), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every target's elementwise kernel gives the portable kernel's bits, on
+// fields from the corners of double arithmetic and counts short of, equal
+// to and beyond a vector.
+TEST(PseudoTermKernels, EveryTargetGivesThePortableBits)
+{
+    const PseudoTermKernels* portable = pseudoTermsFor(SimdTarget::portable);
+    ASSERT_NE(portable, nullptr);
+    specialvalues::Rng rng(17);
+    for (SimdTarget target : allSimdTargets) {
+        const PseudoTermKernels* kernels = pseudoTermsFor(target);
+        if (!kernels)
+            continue;
+        for (std::size_t count : {1, 3, 4, 7, 64}) {
+            std::vector<double> x(count), h(count), w(count), terms(count, 0.5);
+            for (std::size_t i = 0; i < count; ++i) {
+                x[i] = i % 2 ? 1.0 : -1.0;
+                w[i] = specialvalues::unit(rng);
+                const double field = i % 3 == 0   ? specialvalues::nearSevenHundred(rng)
+                                     : i % 3 == 1 ? specialvalues::tinyOrSignedZero(rng)
+                                                  : 40.0 * (specialvalues::unit(rng) - 0.5);
+                h[i] = specialvalues::nanOrInfinityAtRate(field, 0.2, rng);
+            }
+            std::vector<double> hp = h, tp = terms, hk = h, tk = terms, dp = x, dk = x;
+            portable->residuals(x.data(), hp.data(), w.data(), tp.data(), count);
+            kernels->residuals(x.data(), hk.data(), w.data(), tk.data(), count);
+            portable->curvature(h.data(), dp.data(), w.data(), count);
+            kernels->curvature(h.data(), dk.data(), w.data(), count);
+            EXPECT_EQ(doublebits::firstDifferentElement("h", hk, hp), "") << simdTargetName(target);
+            EXPECT_EQ(doublebits::firstDifferentElement("terms", tk, tp), "") << simdTargetName(target);
+            EXPECT_EQ(doublebits::firstDifferentElement("d", dk, dp), "") << simdTargetName(target);
+        }
+    }
 }
 
 }  // namespace
