@@ -102,3 +102,38 @@
 %!     assert (fit.b, first.b, 1e-8);
 %!   endif
 %! endfor
+
+## fitising's pseudo objective (private to it, so called from its folder):
+## f and g against the M formulas plus the L2 terms, curv.Hv against
+## central differences of g, and the data's moments taken by blocks
+## against those of all the states at once.
+%!test
+%! [W, b, S, w] = draw_case (700, 6, 0.5, 1, 1, 9);
+%! mask = W != 0;
+%! penalty = [0.1 * ones(nnz (triu (mask, 1)), 1); 0.02 * ones(6, 1)];
+%! v = sin (1:numel (penalty)).';
+%! e = 1e-5;
+%! here = pwd ();
+%! cd (fullfile (fileparts (which ("fitising")), "private"));
+%! unwind_protect
+%!   data = fit_data (S > 0, "", w);
+%!   pairs = fit_pairs (mask, 6);
+%!   fun = fit_pseudo_objective (data, pairs, [0.1 0.02]);
+%!   theta = [W(pairs); b];
+%!   [f, g, curv] = fun (theta);
+%!   Hv = curv.Hv (v);
+%!   [~, up] = fun (theta + e * v);
+%!   [~, down] = fun (theta - e * v);
+%! unwind_protect_cleanup
+%!   cd (here);
+%! end_unwind_protect
+%! assert (islogical (data.states));
+%! wn = w / sum (w);
+%! assert (data.mean, S.' * wn, 1e-14);
+%! C = S.' * (wn .* S);  C(1:7:end) = 1;
+%! assert (data.pair, C, 1e-14);
+%! [f0, G0, g0] = plain_pseudo (W, b, S, w);
+%! assert (f, f0 + 0.5 * penalty.' * theta.^2, 1e-13);
+%! assert (g, [G0(pairs); g0] + penalty .* theta, 1e-13);
+%! assert (curv.exact);
+%! assert (Hv, (up - down) / (2 * e), 1e-8);
