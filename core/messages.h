@@ -110,7 +110,7 @@ constexpr ListedMessage errorMessages[] = {
     // memory refusal, the scratch's and the interrupt are the shared rows).
     {"argumentCount", isingpseudoArgumentUsage},
     {"resultCount", isingpseudoResultUsage},
-    {"statesNotStates",
+    {"statesNotSpinMatrix",
      "X must be an int8 or real double matrix of -1/+1 states, or a logical or uint8 matrix of 0/1 states"},
     {"statesNotMatchingW", "X must have n columns, one state of W's n spins per row"},
     {"badWeights", "w must be [] or M finite nonnegative weights, one per row of X, not all 0"},

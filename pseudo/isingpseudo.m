@@ -47,23 +47,23 @@ function varargout = isingpseudo(varargin)
 %
 %   Errors (Octave prefixes "isingpseudo: "), each with the identifier
 %   isingmex:isingpseudo:MNEMONIC (err.identifier after TRY ... CATCH err)
-%     badThreadLimit     ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)
-%     argumentCount      Usage: [f GW gb] = isingpseudo(W,b,X); or isingpseudo(W,b,X,w); or
-%                        [HW Hb] = isingpseudo(W,b,X,w,V,vb);  (not three, four or six inputs)
-%     resultCount        Usage: [f GW gb] = isingpseudo(W,b,X,w); ...  (too many outputs)
-%     wNotRealDouble     Matrix W must be a real double array
-%     bNotRealDouble     Vector b must be a real double array
-%     notSquare          Matrix W is not square
-%     bNotMatchingW      Vector b is not the same dimension of W
-%     statesNotStates    X must be an int8 or real double matrix of -1/+1 states, or a logical or
-%                        uint8 matrix of 0/1 states
-%     statesNotMatchingW X must have n columns, one state of W's n spins per row
-%     badWeights         w must be [] or M finite nonnegative weights, one per row of X, not all 0
-%     badDirection       V must be a real double n x n matrix and vb a real double array of n elements
-%     tooLarge           the call needs %.3g GiB of scratch, more than the %.3g GiB of memory of
-%                        this machine
-%     statesNotInCoding  X must hold -1 and +1 only (int8, double) or 0 and 1 only (logical, uint8)
-%     outOfMemory        Insufficient memory
+%     badThreadLimit       ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)
+%     argumentCount        Usage: [f GW gb] = isingpseudo(W,b,X); or isingpseudo(W,b,X,w); or
+%                          [HW Hb] = isingpseudo(W,b,X,w,V,vb);  (not three, four or six inputs)
+%     resultCount          Usage: [f GW gb] = isingpseudo(W,b,X,w); ...  (too many outputs)
+%     wNotRealDouble       Matrix W must be a real double array
+%     bNotRealDouble       Vector b must be a real double array
+%     notSquare            Matrix W is not square
+%     bNotMatchingW        Vector b is not the same dimension of W
+%     statesNotSpinMatrix  X must be an int8 or real double matrix of -1/+1 states, or a logical or
+%                          uint8 matrix of 0/1 states
+%     statesNotMatchingW   X must have n columns, one state of W's n spins per row
+%     badWeights           w must be [] or M finite nonnegative weights, one per row of X, not all 0
+%     badDirection         V must be a real double n x n matrix and vb a real double array of n elements
+%     tooLarge             the call needs %.3g GiB of scratch, more than the %.3g GiB of memory of
+%                          this machine
+%     statesNotInCoding    X must hold -1 and +1 only (int8, double) or 0 and 1 only (logical, uint8)
+%     outOfMemory          Insufficient memory
 %
 %   Example
 %     W = [0 0.5; 0.5 0];  b = [0.2; -0.1];
