@@ -32,8 +32,9 @@ struct CallContext {
 // scratch (which a fast path answers by running its plain code, a call by
 // failing), or refused for its model: scores that overflow into no table of
 // probabilities (exact draws), or that the split cannot keep to its
-// tolerance.
-enum class CallOutcome { done, stopped, noScratch, noTable, outOfRange };
+// tolerance; or refused for its data: states outside the coding their
+// storage implies (the pseudo-likelihood).
+enum class CallOutcome { done, stopped, noScratch, noTable, outOfRange, statesNotInCoding };
 
 // The control a call runs under: the caller's when it gave one, else one of
 // the call's own, which stops only when a worker asks it to (requestStop).

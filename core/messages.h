@@ -92,6 +92,20 @@ struct ListedMessage {
     ROW(badTemperatures, badTemperatures, "Temperatures must be a real double array of positive finite numbers") \
     ROW(badFlag, badFlag, "triplets and fisher must each be true or false")                                       \
     ROW(tooManySpins, tooManySpins, "isinginfo_exact visits all 2^n states: n must be at most 36")                \
+    /* isingpseudo, in the order of its checks (its W and b checks, the */                                     \
+    /* memory refusal, the scratch's and the interrupt are the shared rows). */                                  \
+    ROW(isingpseudoUsage, argumentCount,                                                                          \
+        "Usage: [f GW gb] = isingpseudo(W,b,X); or isingpseudo(W,b,X,w); or [HW Hb] = isingpseudo(W,b,X,w,V,vb);") \
+    ROW(isingpseudoResultUsage, resultCount,                                                                      \
+        "Usage: [f GW gb] = isingpseudo(W,b,X,w);\n   [HW Hb] = isingpseudo(W,b,X,w,V,vb);")                     \
+    ROW(statesNotSpinMatrix, statesNotSpinMatrix,                                                                 \
+        "X must be an int8 or real double matrix of -1/+1 states, or a logical or uint8 matrix of 0/1 states")    \
+    ROW(statesNotMatchingW, statesNotMatchingW, "X must have n columns, one state of W's n spins per row")        \
+    ROW(badWeights, badWeights, "w must be [] or M finite nonnegative weights, one per row of X, not all 0")      \
+    ROW(badDirection, badDirection,                                                                               \
+        "V must be a real double n x n matrix and vb a real double array of n elements")                          \
+    ROW(statesNotInCoding, statesNotInCoding,                                                                     \
+        "X must hold -1 and +1 only (int8, double) or 0 and 1 only (logical, uint8)")                             \
     ROW(interrupted, interrupted, "Interrupted")
 
 // The warnings, ROW(entry, mnemonic, text).  A count that is no count at all

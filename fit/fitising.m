@@ -37,6 +37,8 @@ function fit = fitising(X, varargin)
 %     'pseudo'  maximum pseudo-likelihood: log p(x_m) replaced by
 %               sum_j log p(x_mj | the other spins of x_m), one parameter
 %               per pair (W stays symmetric), for any n; needs the states X.
+%               Computed by ISINGPSEUDO where it is built; int8 (-1/+1) and
+%               logical or uint8 (0/1) states are read as they are held.
 %     'gibbs'   Boltzmann learning for any n: the model's moments are
 %               estimated from persistent chains, continued between steps
 %               by ISINGSAMPLE's 'Start' ('Chains' chains, 'Sweeps' sweeps
@@ -202,7 +204,7 @@ function fit = fitising(X, varargin)
 %     fit.loglik                     % exact mean log-likelihood
 %     again = fitising(X, fit.options, 'L2', 0.01);   % the same, penalised
 %
-%   See also VORLANE, ISINGEXACT, ISINGSAMPLE, BRIMMOW.
+%   See also VORLANE, ISINGEXACT, ISINGSAMPLE, ISINGPSEUDO, BRIMMOW.
 started = tic();
 if nargin < 1
   fit_fail('usage');

@@ -26,7 +26,7 @@ if ~(isnumeric(X) || islogical(X)) || ~isreal(X) || ~ismatrix(X) || issparse(X) 
 end
 [M, n] = size(X);
 coding = fit_read_coding(X, coding);
-S = fit_to_pm1(X, coding);
+S = fit_states(X, coding);
 if isempty(weights)
   weights = ones(M, 1);
 end
@@ -35,12 +35,26 @@ if ~isnumeric(weights) || ~isreal(weights) || numel(weights) ~= M ...
   fit_fail('badWeights', M);
 end
 weights = double(weights(:));
-w = weights / sum(weights);
-pair = S.' * (w .* S);
+[m, pair] = stateMoments(S, weights / sum(weights));
+data = struct('n', n, 'states', S, 'weights', weights, 'mean', m, ...
+              'pair', pair, 'count', sum(weights), 'coding', coding);
+end
+
+function [m, pair] = stateMoments(S, w)
+% The weighted means and pair means of the states, a block of rows at a
+% time: no copy of all of them as doubles.
+[M, n] = size(S);
+rows = max(1, floor(2^22 / n));
+m = zeros(n, 1);
+pair = zeros(n);
+for first = 1:rows:M
+  block = first:min(M, first + rows - 1);
+  B = fit_state_rows(S, block);
+  m = m + B.' * w(block);
+  pair = pair + B.' * (w(block) .* B);
+end
 pair = (pair + pair.') / 2;
 pair(1:n + 1:end) = 1;
-data = struct('n', n, 'states', S, 'weights', weights, 'mean', S.' * w, ...
-              'pair', pair, 'count', sum(weights), 'coding', coding);
 end
 
 function data = fromStats(stats, coding)

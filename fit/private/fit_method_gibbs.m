@@ -84,7 +84,7 @@ function S = startChains(data, W, b, opts)
 % sweeps under the starting model.
 if ~isempty(data.states)
   rows = round(linspace(1, size(data.states, 1), opts.Chains));
-  S = data.states(rows, :);
+  S = fit_state_rows(data.states, rows);
 else
   seed = fit_gibbs_seed(opts.Seed, 0);
   S = isingsample(W, b, opts.Chains, 'Method', 'gibbs', 'Sweeps', 10, ...

@@ -3,31 +3,51 @@ function obj = fit_pseudo_objective(data, pairs)
 %   F = -(1/sum w) sum_m w_m sum_j [x_mj h_mj - log(2 cosh h_mj)],
 % h = X W + b' (W symmetric, zero diagonal), and its gradient: two
 % M-by-n by n-by-n products, X W and X' R with R = w .* (X - tanh h).
-% Both run over blocks of rows, so that the elementwise work on h stays
-% in cache and the scratch is a few blocks, not copies of X.  [f, g, curv]
-% = obj(theta); no curvature yet: curv = struct().
+% [f, g, curv] = obj(theta).  The plug-in isingpseudo computes both in one
+% threaded pass, reading the states as they are held (one byte a spin),
+% and the Hessian's products with a direction (curv.Hv, exact); without it
+% the M code below runs over blocks of rows, so that the elementwise work
+% on h stays in cache and the scratch is a few blocks, not copies of X
+% (and it has no curvature: curv = struct()).
 X = data.states;
-w = data.weights / sum(data.weights);
-[M, n] = size(X);
-rows = max(1, floor(2^20 / n));
-obj = @objective;
-  function [f, g, curv] = objective(theta)
+n = size(X, 2);
+if exist('isingpseudo', 'file') == 3
+  obj = @pluginObjective;
+else
+  obj = @(theta) blockObjective(theta, X, data.weights / sum(data.weights), pairs);
+end
+  function [f, g, curv] = pluginObjective(theta)
     [W, b] = fit_unpack_theta(theta, pairs, n);
-    f = 0;
-    G = zeros(n);
-    gb = zeros(1, n);
-    for first = 1:rows:M
-      block = first:min(M, first + rows - 1);
-      [fBlock, R] = blockTerms(X(block, :), w(block), W, b);
-      f = f + fBlock;
-      G = G + X(block, :).' * R;
-      gb = gb + sum(R, 1);
-    end
-    G = G + G.';
-    f = -f;
-    g = -[G(pairs); gb.'];
-    curv = struct();
+    [f, GW, gb] = isingpseudo(W, b, X, data.weights);
+    g = [GW(pairs); gb];
+    curv = struct('Hv', @(v) curvatureProduct(W, b, v), 'exact', true);
   end
+  function Hv = curvatureProduct(W, b, v)
+    [V, vb] = fit_unpack_theta(v, pairs, n);
+    [HW, Hb] = isingpseudo(W, b, X, data.weights, V, vb);
+    Hv = [HW(pairs); Hb];
+  end
+end
+
+function [f, g, curv] = blockObjective(theta, X, w, pairs)
+[M, n] = size(X);
+[W, b] = fit_unpack_theta(theta, pairs, n);
+rows = max(1, floor(2^20 / n));
+f = 0;
+G = zeros(n);
+gb = zeros(1, n);
+for first = 1:rows:M
+  block = first:min(M, first + rows - 1);
+  S = fit_state_rows(X, block);
+  [fBlock, R] = blockTerms(S, w(block), W, b);
+  f = f + fBlock;
+  G = G + S.' * R;
+  gb = gb + sum(R, 1);
+end
+G = G + G.';
+f = -f;
+g = -[G(pairs); gb.'];
+curv = struct();
 end
 
 function [f, R] = blockTerms(X, w, W, b)

@@ -217,6 +217,12 @@ extern "C" bool mxIsNumeric(const mxArray* a)
 }
 
 extern "C" bool mxIsInt8(const mxArray* a) { return checked(a)->cls == MEXHOST_INT8; }
+extern "C" bool mxIsUint8(const mxArray* a) { return checked(a)->cls == MEXHOST_UINT8; }
+extern "C" mwSize mxGetNumberOfDimensions(const mxArray* a)
+{
+    checked(a);
+    return 2;
+}
 
 extern "C" void* mxGetData(const mxArray* a) { return checked(a)->real; }
 

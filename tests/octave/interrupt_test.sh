@@ -25,6 +25,7 @@ rows=(
   "brimmow, 2^31 - 1 chains of 2^31 - 1 sweeps, every CPU|W = randn(20) / sqrt(20); b = zeros(20, 1); P1 = 0.5 * ones(20, 1); DW = 7;|[DW, Db] = brimmow(W, b, 2^31 - 1, P1, 2^31 - 1);|[a, c] = brimmow(zeros(2), zeros(2, 1), 1000, [0.5 0.5], 2); if isequal(DW, 7) && all(abs(c) < 0.2), disp('ok'), end"
   "isingsample Gibbs chains of 2^31 - 1 sweeps, every CPU|W = randn(20) / sqrt(20); b = zeros(20, 1); S = 7;|S = isingsample(W, b, 1e5, 'Sweeps', 2^31 - 1, 'Method', 'gibbs');|c = isingsample(zeros(2), zeros(2, 1), 1000); if isequal(S, 7) && all(abs(mean(c)) < 0.2), disp('ok'), end"
   "isinginfo_exact with the Fisher matrix, n = 36, every CPU|W = randn(36) / 6; b = zeros(36, 1); info = 7;|info = isinginfo_exact(W, b, [1 2], true, true);|if isequal(info, 7) && abs(isinginfo_exact(zeros(14), zeros(14, 1)).entropy - 14 * log(2)) < 1e-12, disp('ok'), end"
+  "isingpseudo, n = 1500, 4e5 int8 states, every CPU|X = repmat(int8([1 -1; -1 1]), 2e5, 750); W = zeros(1500); b = zeros(1500, 1); f = 7;|[f, GW, gb] = isingpseudo(W, b, X);|if isequal(f, 7) && abs(isingpseudo(0, 0, int8([1; -1])) - log(2)) < 1e-12, disp('ok'), end"
   "isingexact derivatives, n = 40, every CPU|W = randn(40) / sqrt(40); b = zeros(40, 1); l = 7;|[l, DW, Db] = isingexact(W, b);|if isequal(l, 7) && abs(isingexact(zeros(30), zeros(30, 1)) - 30 * log(2)) < 1e-9, disp('ok'), end"
 )
 

@@ -117,6 +117,29 @@
 %!   "brimmow", "[DW, Db] = brimmow (W, b, 9, P1, N);", "nsweepsNotACount", ...
 %!     "nsweeps is NaN, infinite or beyond the 32-bit integer range: read as zero repetitions"
 %! };
+%! ## isingpseudo's, in the order of its checks.
+%! pseudoerrors = {
+%!   "isingpseudo", "setenv ('ISINGMEX_THREADS', '-1'); unwind_protect, isingpseudo (); unwind_protect_cleanup, unsetenv ('ISINGMEX_THREADS'); end_unwind_protect", ...
+%!     "badThreadLimit", "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)"
+%!   "isingpseudo", "isingpseudo (0, 0)", "argumentCount", ...
+%!     "Usage: [f GW gb] = isingpseudo(W,b,X); or isingpseudo(W,b,X,w); or [HW Hb] = isingpseudo(W,b,X,w,V,vb);"
+%!   "isingpseudo", "[a, b, c] = isingpseudo (0, 0, int8 (1), [], 0, 0)", "resultCount", ...
+%!     "Usage: [f GW gb] = isingpseudo(W,b,X,w);\n   [HW Hb] = isingpseudo(W,b,X,w,V,vb);"
+%!   "isingpseudo", "isingpseudo (int8 (0), 0, int8 (1))", "wNotRealDouble", "Matrix W must be a real double array"
+%!   "isingpseudo", "isingpseudo (0, single (0), int8 (1))", "bNotRealDouble", "Vector b must be a real double array"
+%!   "isingpseudo", "isingpseudo (ones (2, 3), 0, int8 (1))", "notSquare", "Matrix W is not square"
+%!   "isingpseudo", "isingpseudo (eye (2), 0, int8 ([1 1]))", "bNotMatchingW", "Vector b is not the same dimension of W"
+%!   "isingpseudo", "isingpseudo (0, 0, int16 (1))", "statesNotSpinMatrix", ...
+%!     "X must be an int8 or real double matrix of -1/+1 states, or a logical or uint8 matrix of 0/1 states"
+%!   "isingpseudo", "isingpseudo (0, 0, int8 ([1 1]))", "statesNotMatchingW", "X must have n columns, one state of W's n spins per row"
+%!   "isingpseudo", "isingpseudo (0, 0, int8 ([1; -1]), [1 -1])", "badWeights", ...
+%!     "w must be [] or M finite nonnegative weights, one per row of X, not all 0"
+%!   "isingpseudo", "[HW, Hb] = isingpseudo (0, 0, int8 (1), [], [0 0], 0)", "badDirection", ...
+%!     "V must be a real double n x n matrix and vb a real double array of n elements"
+%!   "isingpseudo", "isingpseudo (0, 0, int8 ([1; 2]))", "statesNotInCoding", ...
+%!     "X must hold -1 and +1 only (int8, double) or 0 and 1 only (logical, uint8)"
+%! };
+%! errors = [errors; pseudoerrors];
 %! ## plug-in, call, mnemonic, warning after "NAME: " as a format of the
 %! ## call's figures (or with none)
 %! figured = {

@@ -50,6 +50,9 @@ MEX_HOST_API bool mxIsEmpty(const mxArray* a);
 /* 8-bit integer arrays (states held compactly): their class, their data and
  * their creation. */
 MEX_HOST_API bool mxIsInt8(const mxArray* a);
+MEX_HOST_API bool mxIsUint8(const mxArray* a);
+/* Every array of this host is a matrix: two dimensions. */
+MEX_HOST_API mwSize mxGetNumberOfDimensions(const mxArray* a);
 MEX_HOST_API void* mxGetData(const mxArray* a);
 MEX_HOST_API mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classid, mxComplexity flag);
 /* Character rows (option names) and a 1 x 1 struct of named fields (a
