@@ -190,6 +190,38 @@ function fit = fitising(X, varargin)
 %   first with isingmex:fitising:slowExact; fewer states than spins get
 %   isingmex:fitising:fewStates at once.
 %
+%   Sparse data (spike trains, rare answers)
+%     Where spins are rarely +1 (rates of 1e-3 to 0.1 a bin), many pairs
+%     are seen together a few times or never, and their couplings are
+%     held by nothing but a penalty: without one, a pair never seen
+%     together has the coupling -Inf (noFiniteOptimum), and one seen once
+%     or twice a coupling that its noise decides.  Start with 'L2' between
+%     1e-3 and 1e-2 (or [lambdaW lambdaB] with lambdaB > 0 when a spin
+%     never or always fires), which shrinks those couplings towards 0 and
+%     leaves well-sampled ones near their maximum-likelihood values, and
+%     choose it by testLoglik on held-out states ('Test'): the largest
+%     testLoglik is the penalty the data support.  A mask ('Mask') of the
+%     pairs seen together at least a few times is the other remedy.
+%   The warnings, and what to do next
+%     noFiniteOptimum    a spin or pair on the edge of the data (never or
+%                        always +1, never together): add 'L2' as it says,
+%                        or leave the spin or pair out.
+%     impossibleMoments  stats no distribution has: check how they were
+%                        computed (counts of different recordings or bins
+%                        mixed, a coding mistake, heavy rounding).
+%     fewStates          fewer states than spins: is X transposed?  The
+%                        fit is poorly determined; add a penalty.
+%     slowExact          one exact gradient takes over 10 s: 'pseudo',
+%                        then 'gibbs' from its result, take far less.
+%   Reading the result: converged is true exactly when exitFlag is
+%   'tolGrad', the largest gradient entry within TolGrad (for the exact
+%   fit: the model's moments within TolGrad of the data's).  'maxIter':
+%   raise MaxIter, or see 'Display', 'iter' for a fit that crawls;
+%   'lineSearch': no lower point was found, usually with the gradient at
+%   rounding level (see fit.gradient); 'noFiniteOptimum' and
+%   'impossibleMoments': as above, the parameters are not a fit of the
+%   data; 'outputFcn': stopped by OutputFcn.
+%
 %   Errors (identifiers isingmex:fitising:MNEMONIC; the README lists them)
 %     notACoding, notStates, statsFields, statsNotSymmetric, statsCoding,
 %     statsValues,
