@@ -227,7 +227,7 @@ function fit = fitising(X, varargin)
 %     statsValues,
 %     pseudoNeedsStates, badWeights, weightsWithStats, unknownOption,
 %     optionPairs, badValue, badTest, tooManyForExact, exactOutOfMemory,
-%     usage.
+%     fitTooLarge, usage.
 %
 %   Example
 %     W = [0 0.5; 0.5 0];  b = [0.2; -0.1];
@@ -246,6 +246,7 @@ if ischar(X) && strcmpi(X, 'defaults')
   return
 end
 opts = fit_options(varargin);
+fit_memory_check(X);
 data = fit_data(X, opts.Coding, opts.Weights);
 plan = fit_plan(opts, data);
 problem = fit_problem(data, resolvedOptions(opts, plan, data));

@@ -22,6 +22,7 @@ table = {
   'badTest',         'Test must be a matrix of states with %d columns in the coding of the data'
   'tooManyForExact', 'Method ''%s'' needs n <= %d spins; n = %d: use ''pseudo'' or ''gibbs'''
   'exactOutOfMemory', 'Not enough memory for the exact gradient at n = %d (about %.2g GiB of scratch): use ''pseudo'' or ''gibbs'''
+  'fitTooLarge',     'A fit of n = %d spins needs about %.3g GiB of memory, more than the %.3g GiB of this machine'
   'fewStates',       'Fewer states (%g) than spins (%d): the fit is poorly determined (is X transposed? a state is a row)'
   'slowExact',       'One exact gradient at n = %d takes about %.2g s here (%s), and a fit takes tens: ''pseudo'' or ''gibbs'' take far less'
   'noFiniteOptimum', 'The data have no finite optimum: %s; ''L2'' (for a spin: [lambdaW lambdaB]) makes the optimum finite'

@@ -386,6 +386,8 @@
 %!   "fitising ([1 -1], 'Test', [0 1])",             "badTest"
 %!   "fitising ([1 -1], 'Test', [1 NaN])",           "badTest"
 %!   "fitising (ones (2, 41), 'Method', 'exact')",   "tooManyForExact"
+%!   "fitising (false (2, 2e5))",                    "fitTooLarge"
+%!   "fitising (struct ('mean', zeros (2e5, 1)))",   "fitTooLarge"
 %!   "fitising ()",                                  "usage"
 %! };
 %! for i = 1:rows (cases)
