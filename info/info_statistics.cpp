@@ -128,7 +128,7 @@ CallOutcome modelInfo(const IsingModel& model, const InfoRequest& request, InfoR
         const std::uint64_t chunks = std::min(blocks, largestChunkCount);
         const std::uint64_t blocksPerChunk = blocks / chunks;
         const std::size_t total = ChunkSums::size(sinks);
-        std::vector<double> area(total * chunks);
+        std::vector<double> area(total * static_cast<std::size_t>(chunks));
         std::vector<WorkerScratch> scratch;
         CallerOrOwnControl control(call);
         const int threads = workersFor(std::ldexp(1.0, model.n), statesPerWorker, callThreads(call));

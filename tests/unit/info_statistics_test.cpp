@@ -56,14 +56,14 @@ struct Reference {
 Reference reference(const bruteforce::Model& m, const std::vector<double>& T)
 {
     const int n = m.n;
-    const std::uint64_t states = std::uint64_t{1} << n;
+    const std::size_t states = std::size_t{1} << n;
     const bruteforce::Exact exact = bruteforce::solve(m);
     Reference ref;
     ref.logZ = exact.logZ;
     ref.synchrony.assign(static_cast<std::size_t>(n) + 1, 0);
     std::vector<std::vector<std::int32_t>> S;
     std::vector<long double> E;
-    for (std::uint64_t k = 0; k < states; ++k) {
+    for (std::size_t k = 0; k < states; ++k) {
         S.push_back(bruteforce::stateOfIndex(k, n));
         E.push_back(bruteforce::energy(m, S.back()));
         const long double p = exact.table[k];
@@ -76,7 +76,7 @@ Reference reference(const bruteforce::Model& m, const std::vector<double>& T)
     }
     for (double t : T) {
         long double z = 0, first = 0, second = 0;
-        for (std::uint64_t k = 0; k < states; ++k) {
+        for (std::size_t k = 0; k < states; ++k) {
             const long double w = std::exp((E[k] - E[0]) / t);
             z += w;
             first += w * E[k];
@@ -88,14 +88,14 @@ Reference reference(const bruteforce::Model& m, const std::vector<double>& T)
         for (int j = i + 1; j < n; ++j)
             for (int k = j + 1; k < n; ++k) {
                 long double t = 0;
-                for (std::uint64_t x = 0; x < states; ++x)
+                for (std::size_t x = 0; x < states; ++x)
                     t += exact.table[x] * S[x][i] * S[x][j] * S[x][k];
                 ref.triplets.push_back(t);
             }
     // The statistics in the Fisher order: s_j s_k for the pairs of the
     // upper triangle column by column, then s_j.
     std::vector<std::vector<long double>> phi(states);
-    for (std::uint64_t x = 0; x < states; ++x) {
+    for (std::size_t x = 0; x < states; ++x) {
         for (int k = 1; k < n; ++k)
             for (int j = 0; j < k; ++j)
                 phi[x].push_back(S[x][j] * S[x][k]);
@@ -104,11 +104,11 @@ Reference reference(const bruteforce::Model& m, const std::vector<double>& T)
     }
     const std::size_t P = phi[0].size();
     std::vector<long double> mean(P, 0);
-    for (std::uint64_t x = 0; x < states; ++x)
+    for (std::size_t x = 0; x < states; ++x)
         for (std::size_t u = 0; u < P; ++u)
             mean[u] += exact.table[x] * phi[x][u];
     ref.fisher.assign(P * P, 0);
-    for (std::uint64_t x = 0; x < states; ++x)
+    for (std::size_t x = 0; x < states; ++x)
         for (std::size_t v = 0; v < P; ++v)
             for (std::size_t u = 0; u < P; ++u)
                 ref.fisher[u + v * P] += exact.table[x] * (phi[x][u] - mean[u]) * (phi[x][v] - mean[v]);
