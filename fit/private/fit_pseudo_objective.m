@@ -11,14 +11,20 @@ w = data.weights / sum(data.weights);
 penalty = [lambda(1) * ones(numel(pairs), 1); lambda(2) * ones(n, 1)];
 rows = max(1, floor(2^20 / n));
 fun = @objective;
-  function [f, g] = objective(theta)
+  function [f, g, curv] = objective(theta)
     [W, b] = fit_unpack(theta, pairs, n);
     f = 0;
     G = zeros(n);
     gb = zeros(1, n);
+    if nargout > 2
+      weighted = zeros(M, n);
+    end
     for first = 1:rows:M
       block = first:min(M, first + rows - 1);
-      [fBlock, R] = blockTerms(X(block, :), w(block), W, b);
+      [fBlock, R, sech2] = blockTerms(X(block, :), w(block), W, b);
+      if nargout > 2
+        weighted(block, :) = w(block) .* sech2;
+      end
       f = f + fBlock;
       G = G + X(block, :).' * R;
       gb = gb + sum(R, 1);
@@ -26,10 +32,13 @@ fun = @objective;
     G = G + G.';
     f = -f + 0.5 * (penalty' * theta.^2);
     g = -[G(pairs); gb.'] + penalty .* theta;
+    if nargout > 2
+      curv = fit_pseudo_curvature(X, weighted, pairs, penalty, rows);
+    end
   end
 end
 
-function [f, R] = blockTerms(X, w, W, b)
+function [f, R, sech2] = blockTerms(X, w, W, b)
 % log(2 cosh h) = |h| + log(q) and tanh h = sign(h) (2/q - 1) share
 % q = 1 + exp(-2|h|), which cannot overflow; log(q) in place of log1p
 % errs by less than 2^-53 a term, and is faster.
@@ -37,5 +46,9 @@ h = X * W + b.';
 a = abs(h);
 q = 1 + exp(-2 * a);
 f = w.' * sum(X .* h - a - log(q), 2);
-R = w .* (X - ((h > 0) - (h < 0)) .* (2 ./ q - 1));
+t = ((h > 0) - (h < 0)) .* (2 ./ q - 1);
+R = w .* (X - t);
+if nargout > 2
+  sech2 = 4 * (q - 1) ./ q.^2;           % 1 - tanh^2 h, without cancellation
+end
 end

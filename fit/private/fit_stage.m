@@ -1,6 +1,6 @@
 function [theta, out, run] = fit_stage(method, data, pairs, lambda, theta, run)
-% One method of a fit from theta: the quasi-Newton minimiser on the exact
-% or pseudo-likelihood objective, or Gibbs learning.  Every iteration adds
+% One method of a fit from theta: the Newton minimiser on the exact or
+% pseudo-likelihood objective (with its curvature), or Gibbs learning.  Every iteration adds
 % to the history, shows its line and asks OutputFcn whether to stop.
 opts = run.opts;
 [tolGrad, maxIter] = fit_method_defaults(method, opts);
@@ -18,9 +18,8 @@ else
   else
     fun = fit_pseudo_objective(data, pairs, lambda);
   end
-  lbfgs = struct('l1', l1, 'tolGrad', tolGrad, 'maxIter', maxIter, 'memory', 6, ...
-                 'maxTrials', 20, 'onIter', @onIter);
-  [theta, out] = fit_lbfgs(fun, theta, lbfgs);
+  settings = struct('l1', l1, 'tolGrad', tolGrad, 'maxIter', maxIter, 'onIter', @onIter);
+  [theta, out] = fit_newton(fun, theta, settings);
 end
 run = state.run;
 run.iterations = run.iterations + out.iterations;
