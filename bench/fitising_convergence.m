@@ -65,6 +65,7 @@ endfunction
 function show (name, fit, unit, gradient, old, oldSeconds)
   printf ("%-10s new: %4d evaluations %8.3g s = %7.1f units, gradient %.2g (checked %.2g), converged %d\n", ...
           name, fit.evaluations, fit.seconds, fit.seconds / unit, fit.gradient, gradient, fit.converged);
+  fflush (stdout);
   printf ("%-10s old: %4d evaluations %8.3g s = %7.1f units, gradient %.2g, %s\n", ...
           "", old.evaluations, oldSeconds, oldSeconds / unit, old.gradient, old.exitMessage);
 endfunction

@@ -43,11 +43,14 @@ function fit = fitising(X, varargin)
 %               'gibbs' from its result (moments alone: 'gibbs').
 %
 %   The optimiser ('exact', 'pseudo')
-%     Limited-memory BFGS (6 pairs of memory), with a backtracking line
-%     search to the Armijo condition, so that every step lowers F, and
-%     orthant-wise steps for L1.  It stops when the largest entry of the
-%     gradient of F (with L1: its least subgradient) is at most 'TolGrad',
-%     or after 'MaxIter' iterations.
+%     Newton steps in a trust region, so that every step lowers F, and
+%     orthant-wise steps for L1.  'exact' takes the Fisher matrix of the
+%     model (exactly up to n = 12; beyond, its entries of 3 and 4 spins are
+%     estimated from the pair moments, which suits sparse, spike-like data
+%     and makes the last digits cost a few more iterations); 'pseudo' its
+%     objective's Hessian, as products solved by conjugate gradients.  It
+%     stops when the largest entry of the gradient of F (with L1: its least
+%     subgradient) is at most 'TolGrad', or after 'MaxIter' iterations.
 %
 %   Options (names in any case)
 %     'Method'    'auto', 'exact', 'pseudo' or 'gibbs'; see above.

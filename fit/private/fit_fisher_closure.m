@@ -9,7 +9,7 @@ function H = fit_fisher_closure(m, C, pairs)
 % in it (exact for one or two spins), as if no group of spins were tied
 % beyond its pairs: for rare events the larger moments are then small and
 % their errors smaller still; a moment is held below those of the sets it
-% contains.  The fit corrects the rest (quasi-Newton).
+% contains.  What it misses costs the fit a few more iterations.
 m = m(:);
 n = numel(m);
 [i, j] = ind2sub([n n], pairs(:));
@@ -17,6 +17,7 @@ sigma = 1 - 2 * (m > 0);                     % s = sigma (2 y - 1)
 q = (1 + sigma .* m) / 2;
 sm = sigma .* m;
 Q = (1 + sm + sm.' + (sigma * sigma.') .* C) / 4;
+Q = min(max(Q, 0), min(q, q.'));             % rounding kept within bounds
 R = Q ./ (q * q.');
 R(~isfinite(R)) = 0;
 y = struct('q', q, 'Q', Q, 'R', R, 'sigma', sigma, 'i', i, 'j', j);

@@ -6,23 +6,26 @@ function [x, out] = fit_newton(fun, x, opt)
 % A matrix is solved by Cholesky factors on the dogleg path, a handle by
 % truncated conjugate gradients to the trust region's edge; the region is
 % scaled by the curvature's diagonal, so that parameters whose curvature
-% differs by orders of magnitude step alike.  A matrix that is only an
-% approximation carries a dense BFGS correction, updated at every step so
-% that the model's curvature along the step is the one the gradients saw.
+% differs by orders of magnitude step alike.  A curvature that is only an
+% approximation makes the convergence linear, at the rate of its error;
+% dense BFGS corrections of it (secant updates from the gradients) were
+% tried and lost their way where the curvature changes by orders of
+% magnitude along a step (doc/benchmarks-fitising.md).
 % Where opt.l1 has positive entries the steps are orthant-wise, as in
 % fit_lbfgs: from the pseudo-gradient, the parameters held at zero by
 % their L1 term left out, every trial projected back onto the orthant.
 %
 % opt: l1, tolGrad, maxIter, onIter (state -> [stop, why]) and radius (the
-% first trust radius, scaled; default sqrt(numel(x))).
+% first trust radius, scaled; default sqrt(numel(x))).  An iteration is an
+% accepted step; every trial is an evaluation.
 % out: f, gradient, iterations, evaluations, converged, exitFlag,
 % exitMessage; converged is true exactly when exitFlag is 'tolGrad'.
 l1 = opt.l1(:) .* ones(numel(x), 1);
 [f, g, curv] = fun(x);
 at = struct('x', x, 'f', f + sum(l1 .* abs(x)), 'g', g, 'curv', curv);
 at.pg = pseudoGradient(x, g, l1);
-run = struct('iteration', 0, 'evaluations', 1, 'correction', [], ...
-             'radius', sqrt(numel(x)), 'flag', '', 'message', '');
+run = struct('iteration', 0, 'evaluations', 1, 'radius', sqrt(numel(x)), ...
+             'flag', '', 'message', '');
 if isfield(opt, 'radius') && ~isempty(opt.radius)
   run.radius = opt.radius;
 end
@@ -42,7 +45,7 @@ end
 function [at, run] = oneIteration(fun, at, run, l1, opt)
 % Trial steps from at, the radius shrinking after each rejected one, until
 % one is accepted (then onIter is asked) or the radius collapses.
-model = fit_newton_model(at.curv, run.correction);
+model = fit_newton_model(at.curv);
 free = at.x ~= 0 | l1 == 0 | abs(at.g) > l1;
 while true
   [p, scaledLength] = fit_newton_step(model, at.pg, free, run.radius);
@@ -63,11 +66,6 @@ while true
                            'rounding level)'], max(abs(at.pg)));
     return
   end
-end
-% Far from the optimum the curvature changes too much along a step for a
-% secant to describe it: the correction starts where the gradient is small.
-if max(abs(trial.pg)) <= 1e-3
-  run.correction = fit_newton_correction(model, trial.curv, p, trial.g - at.g);
 end
 at = trial;
 run.iteration = run.iteration + 1;

@@ -1,16 +1,11 @@
-function model = fit_newton_model(curv, correction)
+function model = fit_newton_model(curv)
 % The quadratic model of a Newton iteration: the objective's curvature (a
-% matrix, plus the quasi-Newton correction where it is an approximation,
-% or a product handle) and the scale of the trust region, the square root
+% matrix or a product handle) and the scale of the trust region, the square root
 % of the curvature's diagonal (floored at 1e-4 of its largest entry, so
 % that a parameter of next to no curvature cannot step without bound).
-model = struct('dense', [], 'times', [], 'scale', [], 'correction', correction, ...
-               'exact', isfield(curv, 'exact') && curv.exact);
+model = struct('dense', [], 'times', [], 'scale', []);
 if isfield(curv, 'H')
   B = curv.H;
-  if ~isempty(correction)
-    B = B + correction;
-  end
   model.dense = B;
   model.times = @(v) B * v;
   diagonal = diag(B);

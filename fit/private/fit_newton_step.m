@@ -21,6 +21,15 @@ else
 end
 p(free) = ps ./ scale;
 scaledLength = norm(ps);
+% The objectives are exponential in each parameter: no parameter moves by
+% more than maxMove a step, which keeps the models' curvature of some use
+% where the scaled region would allow steps of hundreds.
+maxMove = 5;
+if max(abs(p)) > maxMove
+  shrink = maxMove / max(abs(p));
+  p = shrink * p;
+  scaledLength = shrink * scaledLength;
+end
 end
 
 function Av = restricted(times, v, free, scale)
@@ -58,10 +67,15 @@ end
 
 function x = solveShifted(B, g)
 [R, failed] = chol(B);
-shift = 1e-8 * max(abs(diag(B)));
-while failed
+top = max(abs(diag(B)));
+shift = 1e-8 * top;
+while failed && shift <= 1e8 * top
   [R, failed] = chol(B + shift * eye(size(B)));
   shift = 10 * shift;
 end
-x = R \ (R' \ g);
+if failed                       % no curvature to speak of: a gradient step
+  x = g;
+else
+  x = R \ (R' \ g);
+end
 end

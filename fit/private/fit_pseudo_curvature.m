@@ -15,7 +15,12 @@ curv = struct('Hv', @times, 'diagonal', [d(j) + d(k); d] + penalty, 'exact', tru
     [V, c] = fit_unpack(v, pairs, n);
     G = zeros(n);
     gc = zeros(1, n);
-    for first = 1:rows:M
+    if M <= rows                  % one block: no copies of X's rows
+      R = weighted .* (X * V + c.');
+      G = X.' * R;
+      gc = sum(R, 1);
+    end
+    for first = 1:rows:M * (M > rows)
       block = first:min(M, first + rows - 1);
       R = weighted(block, :) .* (X(block, :) * V + c.');
       G = G + X(block, :).' * R;
