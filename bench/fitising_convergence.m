@@ -3,7 +3,7 @@
 ## gradient entry of 1e-8 on sparse, spike-like data, next to the
 ## limited-memory BFGS minimiser they used before (run on the same
 ## objective).  targets: a cell array of names, default all but 'cells37'
-## (one exact call there takes seconds):
+## (one exact call there takes seconds; the old minimiser is not run there):
 ##   'cells37', 'cells20', 'cells16'  spike_cells' moments ('L2' 0.01), all
 ##                                    37 cells or the first 20 or 16;
 ##   'planted20'  spike_planted (20, 5e4) states, 'L2' 1e-3;
@@ -40,8 +40,13 @@ endfunction
 
 function exact_row (name, data, options)
   fit = fitising (data, "Method", "exact", "TolGrad", 1e-8, options{:});
-  call = least_time (@() derivatives (fit.W, fit.b), 5);
-  [old, oldSeconds] = old_fit (data, options);
+  call = least_time (@() derivatives (fit.W, fit.b), 5 - 3 * strcmp (name, "cells37"));
+  if (strcmp (name, "cells37"))          # 1000 of its iterations would take hours
+    old = struct ("evaluations", NaN, "gradient", NaN, "exitMessage", "not run");
+    oldSeconds = NaN;
+  else
+    [old, oldSeconds] = old_fit (data, options);
+  endif
   show (name, fit, call, exact_gradient (fit, data, options), old, oldSeconds);
 endfunction
 

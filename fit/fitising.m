@@ -45,7 +45,7 @@ function fit = fitising(X, varargin)
 %   The optimiser ('exact', 'pseudo')
 %     Newton steps in a trust region, so that every step lowers F, and
 %     orthant-wise steps for L1.  'exact' takes the Fisher matrix of the
-%     model (exactly up to n = 12; beyond, its entries of 3 and 4 spins are
+%     model (exactly up to n = 14; beyond, its entries of 3 and 4 spins are
 %     estimated from the pair moments, which suits sparse, spike-like data
 %     and makes the last digits cost a few more iterations); 'pseudo' its
 %     objective's Hessian, as products solved by conjugate gradients.  It
@@ -64,16 +64,16 @@ function fit = fitising(X, varargin)
 %     'Mask'      n x n logical: pairs outside it (in both triangles) stay
 %                 0.  Default: every pair.
 %     'TolGrad'   Default 1e-8 for 'exact' and 'pseudo': there the
-%                 quasi-Newton steps converge superlinearly, so the last
+%                 Newton steps converge fast near the optimum, so the last
 %                 digits cost few iterations, and the exact fit then matches
 %                 the data's moments within 1e-8.  For 'gibbs', 3/sqrt(Chains):
 %                 three standard errors of a moment from Chains states; the
 %                 fit has converged when its averaged gradient is within it.
 %     'MaxIter'   Default 1000 iterations (steps for 'gibbs'): the
-%                 quasi-Newton fits of the benchmarks need tens to a few
-%                 hundred; of 1000 Gibbs steps the last 500 are averaged,
-%                 500 x Chains states, enough that the fit's noise is below
-%                 the sampling error of 10^5 data states.
+%                 Newton fits of the benchmarks need 10 to 40; of 1000
+%                 Gibbs steps the last 500 are averaged, 500 x Chains
+%                 states, enough that the fit's noise is below the
+%                 sampling error of 10^5 data states.
 %     'Init'      a previous fit, or a struct with W and b.  Default: zero.
 %     'Display'   'off' (default), 'final' (one line at the end) or 'iter'
 %                 (a line per iteration: iteration, evaluations, elapsed

@@ -1,7 +1,8 @@
 function [theta, out, run] = fit_stage(method, data, pairs, lambda, theta, run)
 % One method of a fit from theta: the Newton minimiser on the exact or
-% pseudo-likelihood objective (with its curvature), or Gibbs learning.  Every iteration adds
-% to the history, shows its line and asks OutputFcn whether to stop.
+% pseudo-likelihood objective (with its curvature), or Gibbs learning.
+% Every iteration adds to the history, shows its line and asks OutputFcn
+% whether to stop.
 opts = run.opts;
 [tolGrad, maxIter] = fit_method_defaults(method, opts);
 l1 = [opts.L1 * ones(numel(pairs), 1); zeros(data.n, 1)];

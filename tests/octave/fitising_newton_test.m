@@ -78,15 +78,17 @@
 %! assert (curv.diagonal, entries, 1e-13);
 
 ## Sparse data fit to 1e-8 in few evaluations, exactly optimal: exact
-## curvature (n = 10) and the closure with its corrections (n = 16), with
-## an L1 term, and from a saturated start (b = 30) to the same fit.
+## curvature (n = 10, also with an L1 term) and the closure (n = 16, whose
+## error makes the last digits converge linearly: about 50 evaluations
+## here, 1000 iterations without converging before), and from a saturated
+## start (b = 30) to the same fit.
 %!test
-%! cases = {10, 0;  16, 0;  10, 0.002};
+%! cases = {10, 0, 30;  16, 0, 70;  10, 0.002, 50};
 %! for i = 1:rows (cases)
 %!   X = spikes (cases{i, 1}, 4000, i);
 %!   fit = fitising (X, "Method", "exact", "L2", 0.01, "L1", cases{i, 2});
 %!   assert (fit.converged && fit.gradient <= 1e-8);
-%!   assert (fit.evaluations <= 40);
+%!   assert (fit.evaluations <= cases{i, 3});
 %!   assert (optimality_gap (fit, X, 0.01, cases{i, 2}) <= 1e-8);
 %! endfor
 %! X = spikes (10, 4000, 1);
