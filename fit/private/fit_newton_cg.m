@@ -1,13 +1,13 @@
 function p = fit_newton_cg(times, g, radius)
 % Truncated conjugate gradients (Steihaug) on the model g'p + p'Ap/2 with
 % A p = times(p), within |p| <= radius: from p = 0 until the residual is
-% below |g| min(0.1, sqrt|g|) (superlinear convergence of the Newton
+% below |g| min(0.5, sqrt|g|) (superlinear convergence of the Newton
 % iterations), a direction of negative curvature shows, or a step leaves
 % the region (then cut at its edge).
 p = zeros(size(g));
 r = g;
 d = -r;
-tolerance = norm(g) * min(0.1, sqrt(norm(g)));
+tolerance = norm(g) * min(0.5, sqrt(norm(g)));
 for k = 1:max(50, min(numel(g), 250))
   Ad = times(d);
   dAd = d' * Ad;
