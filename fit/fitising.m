@@ -56,12 +56,15 @@ function fit = fitising(X, varargin)
 %     ('pseudo+gibbs'); fit.options.Method holds the methods run.
 %
 %   The optimiser ('exact', 'pseudo')
-%     Limited-memory BFGS (6 pairs of memory), with a backtracking line
-%     search to the Armijo condition, so that every step lowers F, and
-%     orthant-wise steps for L1.  It stops when the largest entry of the
-%     gradient of F (with L1: its least subgradient) is at most 'TolGrad',
-%     or after 'MaxIter' iterations, or when the line search finds no lower
-%     point.
+%     Newton steps in a trust region, so that every step lowers F, and
+%     orthant-wise steps for L1.  'exact' takes the Fisher matrix of the
+%     model (exactly up to n = 14; beyond, its entries of 3 and 4 spins are
+%     estimated from the pair moments, which suits sparse, spike-like data
+%     and makes the last digits cost a few more iterations); 'pseudo' its
+%     objective's Hessian, as products solved by conjugate gradients.  It
+%     stops when the largest entry of the gradient of F (with L1: its least
+%     subgradient) is at most 'TolGrad', or after 'MaxIter' iterations, or
+%     when no step lowers F (exitFlag 'noProgress').
 %
 %   Options (names in any case)
 %     'Method'    'auto', 'exact', 'pseudo', 'gibbs', or methods joined by
@@ -78,17 +81,17 @@ function fit = fitising(X, varargin)
 %                 0.  Default: every pair.
 %     'TolGrad'   One value, or one for each method run.
 %                 Default 1e-8 for 'exact' and 'pseudo': there the
-%                 quasi-Newton steps converge superlinearly, so the last
+%                 Newton steps converge fast near the optimum, so the last
 %                 digits cost few iterations, and the exact fit then matches
 %                 the data's moments within 1e-8.  For 'gibbs', 3/sqrt(Chains):
 %                 three standard errors of a moment from Chains states; the
 %                 fit has converged when its averaged gradient is within it.
 %     'MaxIter'   One value, or one for each method run.
 %                 Default 1000 iterations (steps for 'gibbs'): the
-%                 quasi-Newton fits of the benchmarks need tens to a few
-%                 hundred; of 1000 Gibbs steps the last 500 are averaged,
-%                 500 x Chains states, enough that the fit's noise is below
-%                 the sampling error of 10^5 data states.
+%                 Newton fits of the benchmarks need 10 to 40; of 1000
+%                 Gibbs steps the last 500 are averaged, 500 x Chains
+%                 states, enough that the fit's noise is below the
+%                 sampling error of 10^5 data states.
 %     'Init'      a previous fit, or a struct with W and b.  Default: zero.
 %     'Display'   'off' (default), 'final' (one line at the end) or 'iter'
 %                 (a line per iteration: iteration, evaluations, elapsed
@@ -157,8 +160,8 @@ function fit = fitising(X, varargin)
 %     gradient      the largest entry of the gradient of F at the end.
 %     iterations, evaluations
 %     exitFlag      why the fit stopped, a word to test: 'tolGrad' (the
-%                   gradient within TolGrad), 'maxIter', 'lineSearch' (no
-%                   lower point: the gradient at rounding level),
+%                   gradient within TolGrad), 'maxIter', 'noProgress' (no
+%                   step lowers F: the gradient at rounding level),
 %                   'outputFcn', 'noFiniteOptimum' (parameters run off, or
 %                   the gradient within TolGrad of data with no finite
 %                   optimum), 'impossibleMoments' (moments that no
@@ -217,7 +220,7 @@ function fit = fitising(X, varargin)
 %   'tolGrad', the largest gradient entry within TolGrad (for the exact
 %   fit: the model's moments within TolGrad of the data's).  'maxIter':
 %   raise MaxIter, or see 'Display', 'iter' for a fit that crawls;
-%   'lineSearch': no lower point was found, usually with the gradient at
+%   'noProgress': no step lowered F, usually with the gradient at
 %   rounding level (see fit.gradient); 'noFiniteOptimum' and
 %   'impossibleMoments': as above, the parameters are not a fit of the
 %   data; 'outputFcn': stopped by OutputFcn.

@@ -8,9 +8,11 @@ function obj = fit_pseudo_objective(data, pairs)
 % and the Hessian's products with a direction (curv.Hv, exact); without it
 % the M code below runs over blocks of rows, so that the elementwise work
 % on h stays in cache and the scratch is a few blocks, not copies of X
-% (and it has no curvature: curv = struct()).
+% (its curvature, fit_pseudo_curvature, holds an M x n array and the
+% states as doubles).
 X = data.states;
 n = size(X, 2);
+[j, k] = ind2sub([n n], pairs(:));
 if exist('isingpseudo', 'file') == 3
   obj = @pluginObjective;
 else
@@ -20,7 +22,14 @@ end
     [W, b] = fit_unpack_theta(theta, pairs, n);
     [f, GW, gb] = isingpseudo(W, b, X, data.weights);
     g = [GW(pairs); gb];
-    curv = struct('Hv', @(v) curvatureProduct(W, b, v), 'exact', true);
+    if nargout > 2
+      % Node j's curvature in any of its parameters is d_j, the sum of
+      % w (1 - tanh^2 h_j), and the Hessian's product with [0; 1] has d
+      % as its biases' part.
+      [~, d] = isingpseudo(W, b, X, data.weights, zeros(n), ones(n, 1));
+      curv = struct('Hv', @(v) curvatureProduct(W, b, v), 'exact', true, ...
+                    'diagonal', [d(j) + d(k); d]);
+    end
   end
   function Hv = curvatureProduct(W, b, v)
     [V, vb] = fit_unpack_theta(v, pairs, n);
@@ -36,21 +45,28 @@ rows = max(1, floor(2^20 / n));
 f = 0;
 G = zeros(n);
 gb = zeros(1, n);
+weighted = zeros(M * (nargout > 2), n);
 for first = 1:rows:M
   block = first:min(M, first + rows - 1);
   S = fit_state_rows(X, block);
-  [fBlock, R] = blockTerms(S, w(block), W, b);
+  [fBlock, R, sech2] = blockTerms(S, w(block), W, b);
   f = f + fBlock;
   G = G + S.' * R;
   gb = gb + sum(R, 1);
+  if nargout > 2
+    weighted(block, :) = w(block) .* sech2;
+  end
 end
 G = G + G.';
 f = -f;
 g = -[G(pairs); gb.'];
 curv = struct();
+if nargout > 2
+  curv = fit_pseudo_curvature(fit_state_rows(X, 1:M), weighted, pairs, zeros(numel(g), 1), rows);
+end
 end
 
-function [f, R] = blockTerms(X, w, W, b)
+function [f, R, sech2] = blockTerms(X, w, W, b)
 % log(2 cosh h) = |h| + log(q) and tanh h = sign(h) (2/q - 1) share
 % q = 1 + exp(-2|h|), which cannot overflow; log(q) in place of log1p
 % errs by less than 2^-53 a term, and is faster.
@@ -59,4 +75,5 @@ a = abs(h);
 q = 1 + exp(-2 * a);
 f = w.' * sum(X .* h - a - log(q), 2);
 R = w .* (X - ((h > 0) - (h < 0)) .* (2 ./ q - 1));
+sech2 = 4 * (q - 1) ./ q.^2;           % 1 - tanh^2 h, without cancellation
 end

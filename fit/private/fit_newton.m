@@ -1,0 +1,148 @@
+function [x, out] = fit_newton(fun, x, opt)
+% Trust-region Newton minimiser of fun(x) + sum(opt.l1 .* abs(x)).
+%
+% fun returns the smooth part's value, gradient and curvature (the third
+% output: a matrix H, or a product handle Hv, and whether it is exact).
+% A matrix is solved by Cholesky factors on the dogleg path, a handle by
+% truncated conjugate gradients to the trust region's edge; the region is
+% scaled by the curvature's diagonal, so that parameters whose curvature
+% differs by orders of magnitude step alike.  A curvature that is only an
+% approximation makes the convergence linear, at the rate of its error;
+% dense BFGS corrections of it (secant updates from the gradients) were
+% tried and lost their way where the curvature changes by orders of
+% magnitude along a step (doc/benchmarks-fitising.md).
+% Where opt.l1 has positive entries the steps are orthant-wise, as in
+% fit_lbfgs: from the pseudo-gradient, the parameters held at zero by
+% their L1 term left out, every trial projected back onto the orthant.
+%
+% opt: l1, tolGrad, maxIter, onIter (state -> [stop, why]) and radius (the
+% first trust radius, scaled; default sqrt(numel(x))).  An iteration is an
+% accepted step; every trial is an evaluation.
+% out: f, gradient, iterations, evaluations, converged, exitFlag,
+% exitMessage; converged is true exactly when exitFlag is 'tolGrad'.
+l1 = opt.l1(:) .* ones(numel(x), 1);
+[f, g, curv] = fun(x);
+at = struct('x', x, 'f', f + sum(l1 .* abs(x)), 'g', g, 'curv', curv);
+at.pg = pseudoGradient(x, g, l1);
+run = struct('iteration', 0, 'evaluations', 1, 'radius', sqrt(numel(x)), ...
+             'flag', '', 'message', '');
+if isfield(opt, 'radius') && ~isempty(opt.radius)
+  run.radius = opt.radius;
+end
+run = askOnIter(opt, run, at, 0);
+while isempty(run.flag)
+  [run.flag, run.message] = limitReached(at.pg, run.iteration, opt);
+  if ~isempty(run.flag)
+    break
+  end
+  [at, run] = oneIteration(fun, at, run, l1, opt);
+end
+x = at.x;
+out = struct('f', at.f, 'gradient', max(abs(at.pg)), 'iterations', run.iteration, ...
+             'evaluations', run.evaluations, 'converged', strcmp(run.flag, 'tolGrad'), ...
+             'exitFlag', run.flag, 'exitMessage', run.message);
+end
+
+function [at, run] = oneIteration(fun, at, run, l1, opt)
+% Trial steps from at, the radius shrinking after each rejected one, until
+% one is accepted (then onIter is asked) or the radius collapses.
+model = fit_newton_model(at.curv);
+free = at.x ~= 0 | l1 == 0 | abs(at.g) > l1;
+while true
+  [p, scaledLength] = fit_newton_step(model, at.pg, free, run.radius);
+  p = keepOrthant(p, at.x, at.pg, l1);
+  predicted = -(at.pg' * p + 0.5 * (p' * model.times(p)));
+  [f, g, curv] = fun(at.x + p);
+  run.evaluations = run.evaluations + 1;
+  trial = struct('x', at.x + p, 'f', f + sum(l1 .* abs(at.x + p)), 'g', g, 'curv', curv);
+  trial.pg = pseudoGradient(trial.x, g, l1);
+  [accepted, ratio] = judge(at, trial, predicted);
+  run.radius = newRadius(run.radius, ratio, scaledLength);
+  if accepted
+    break
+  end
+  if ~(run.radius > 1e-12 * max(1, norm(at.x))) || ~any(p)
+    run.flag = 'noProgress';
+    run.message = sprintf(['no step lowers the objective (the gradient, %.3g, is at its ' ...
+                           'rounding level)'], max(abs(at.pg)));
+    return
+  end
+end
+at = trial;
+run.iteration = run.iteration + 1;
+run = askOnIter(opt, run, at, norm(p));
+end
+
+function run = askOnIter(opt, run, at, step)
+% onIter at the start (iteration 0) and after every iteration: a stop it
+% asks for ends the fit.
+state = struct('iteration', run.iteration, 'evaluations', run.evaluations, 'f', at.f, ...
+               'gradient', max(abs(at.pg)), 'step', step, 'x', at.x);
+[stop, why] = opt.onIter(state);
+if stop
+  run.flag = 'outputFcn';
+  run.message = why;
+end
+end
+
+function [flag, message] = limitReached(pg, iteration, opt)
+flag = '';  message = '';
+if max(abs(pg)) <= opt.tolGrad
+  flag = 'tolGrad';
+  message = sprintf('the largest gradient entry %.3g is at most TolGrad', max(abs(pg)));
+elseif iteration >= opt.maxIter
+  flag = 'maxIter';
+  message = sprintf('MaxIter (%d) reached', opt.maxIter);
+end
+end
+
+function [accepted, ratio] = judge(at, trial, predicted)
+% A step is taken when it lowers F by a fair share of what the model
+% promised.  Near the optimum F changes by less than its rounding (about
+% g^2 / curvature, below eps |F| once g is near 1e-8): there a step that
+% keeps F within rounding and shrinks the gradient is progress the values
+% cannot show.
+decrease = at.f - trial.f;
+ratio = decrease / predicted;
+rounding = 16 * eps * max(1, abs(at.f));
+if ~isfinite(trial.f) || ~(predicted > 0)
+  accepted = false;  ratio = -Inf;
+elseif abs(decrease) <= rounding || predicted <= rounding
+  accepted = decrease >= -rounding && max(abs(trial.pg)) < max(abs(at.pg));
+  ratio = 1 - 0.5 * ~accepted;
+else
+  accepted = ratio > 1e-4;
+end
+end
+
+function radius = newRadius(radius, ratio, scaledLength)
+if ratio < 0.25
+  radius = 0.25 * min(radius, scaledLength);
+elseif ratio > 0.75 && scaledLength >= 0.99 * radius
+  radius = 3 * radius;
+end
+end
+
+function p = keepOrthant(p, x, pg, l1)
+% Steps with an L1 term go where the pseudo-gradient points, and stop at
+% zero rather than cross it.
+hasL1 = l1 > 0;
+if ~any(hasL1)
+  return
+end
+p(hasL1 & p .* pg >= 0 & x == 0) = 0;
+orthant = sign(x);
+orthant(x == 0) = -sign(pg(x == 0));
+crosses = hasL1 & (x + p) .* orthant <= 0;
+p(crosses) = -x(crosses);
+end
+
+function pg = pseudoGradient(x, g, l1)
+% The subgradient of least size of the smooth part plus the L1 term.
+pg = g + l1 .* sign(x);
+atZero = x == 0 & l1 > 0;
+right = g + l1;  left = g - l1;
+pg(atZero) = 0;
+pg(atZero & right < 0) = right(atZero & right < 0);
+pg(atZero & left > 0) = left(atZero & left > 0);
+end

@@ -1,0 +1,110 @@
+## fitising's Newton steps: the curvature each objective gives against
+## enumeration and finite differences, and fits of sparse, spike-like
+## data that reach a gradient of 1e-8 in few evaluations and meet their
+## optimality conditions (exact gradients from vorlane), also from a
+## saturated start and with an L1 term.  The curvature is private to
+## fitising, so those tests run inside its private folder.
+
+%!function varargout = in_private (f, varargin)
+%!  here = pwd ();
+%!  cd (fullfile (fileparts (which ("fitising")), "private"));
+%!  unwind_protect
+%!    [varargout{1:nargout}] = f (varargin{:});
+%!  unwind_protect_cleanup
+%!    cd (here);
+%!  end_unwind_protect
+%!endfunction
+
+## Spike-like 0/1 data: rates 0.01 to 0.1, a few strong couplings.
+%!function [X, W, b] = spikes (n, M, seed)
+%!  rand ("state", seed);  randn ("state", seed);
+%!  J = 2 * (rand (n) < 0.15) .* sign (randn (n));  J = triu (J, 1);  J = J + J';
+%!  h = log (linspace (0.01, 0.1, n)' ./ 0.95);
+%!  W = J / 4;  b = h / 2 + sum (J, 2) / 4;
+%!  X = (planted_states (W, b, M, seed) + 1) / 2;
+%!endfunction
+
+## Exact gradient of F (+-1 moments) at a fit, and its L1 optimality gap.
+%!function gap = optimality_gap (fit, X, l2, l1)
+%!  S = 2 * X - 1;  n = columns (S);
+%!  [~, DW, Db] = vorlane (fit.W, fit.b);
+%!  upper = triu (true (n), 1);
+%!  C = S' * S / rows (S);
+%!  gW = 2 * DW(upper) - C(upper) + l2 * fit.W(upper);
+%!  w = fit.W(upper);
+%!  gapW = abs (gW + l1 * sign (w));
+%!  gapW(w == 0) = max (abs (gW(w == 0)) - l1, 0);
+%!  gap = max ([gapW; abs(Db - mean (S, 1)')]);
+%!endfunction
+
+## The exact Fisher matrix against the covariance of the statistics over
+## all states, with a mask; the sparse-data closure is exact for
+## independent spins and in every entry of statistics that share a spin.
+%!test
+%! n = 7;  randn ("state", 4);  rand ("state", 4);
+%! W = randn (n) / 2;  W = (W + W') / 2;  W(1:n+1:end) = 0;  b = randn (n, 1) - 1;
+%! pairs = find (triu (rand (n) < 0.7, 1));
+%! [j, k] = ind2sub ([n n], pairs);
+%! S = all_states (n);  [~, p] = vorlane (W, b);
+%! T = [S(:, j) .* S(:, k), S];
+%! mu = T' * p(:);  H = T' * (p(:) .* T) - mu * mu';
+%! assert (in_private (@fit_exact_fisher, W, b, pairs), H, 1e-13);
+%! [~, DW, Db] = vorlane (W, b);
+%! Hc = in_private (@fit_fisher_closure, Db, 2 * DW + eye (n), pairs);
+%! stats = [j k; (1:n)' (1:n)'];
+%! share = false (rows (stats));
+%! for a = 1:rows (stats)
+%!   share(a, :) = any (ismember (stats, stats(a, :)), 2)';
+%! endfor
+%! assert (Hc(share), H(share), 1e-13);
+%! [~, DW, Db] = vorlane (zeros (n), b);
+%! assert (in_private (@fit_fisher_closure, Db, 2 * DW + eye (n), pairs), ...
+%!         in_private (@fit_exact_fisher, zeros (n), b, pairs), 1e-13);
+
+## The pseudo-likelihood's Hessian products against central differences
+## of its gradient, and its diagonal against the products' entries.
+%!test
+%! [X, W, b] = spikes (6, 500, 5);
+%! l2 = [0.01 * ones(15, 1); 0.02 * ones(6, 1)];
+%! funs = in_private (@(X) {fit_penalty(fit_pseudo_objective (fit_data (X, "", []), fit_fitted_pairs ([], 6)), l2)}, X);
+%! fun = funs{1};
+%! randn ("state", 6);
+%! theta = randn (21, 1) / 2;  v = randn (21, 1);
+%! [~, ~, curv] = in_private (fun, theta);
+%! [~, gp] = in_private (fun, theta + 1e-5 * v);
+%! [~, gm] = in_private (fun, theta - 1e-5 * v);
+%! assert (in_private (curv.Hv, v), (gp - gm) / 2e-5, 1e-8);
+%! E = eye (21);
+%! entries = in_private (@() arrayfun (@(i) E(:, i)' * curv.Hv (E(:, i)), (1:21)'));
+%! assert (curv.diagonal, entries, 1e-13);
+
+## Sparse data fit to 1e-8 in few evaluations, exactly optimal: exact
+## curvature (n = 10, also with an L1 term) and the closure (n = 16, whose
+## error makes the last digits converge linearly: about 50 evaluations
+## here, 1000 iterations without converging before), and from a saturated
+## start (b = 30) to the same fit.
+%!test
+%! cases = {10, 0, 30;  16, 0, 70;  10, 0.002, 50};
+%! for i = 1:rows (cases)
+%!   X = spikes (cases{i, 1}, 4000, i);
+%!   fit = fitising (X, "Method", "exact", "L2", 0.01, "L1", cases{i, 2});
+%!   assert (fit.converged && fit.gradient <= 1e-8);
+%!   assert (fit.evaluations <= cases{i, 3});
+%!   assert (optimality_gap (fit, X, 0.01, cases{i, 2}) <= 1e-8);
+%! endfor
+%! X = spikes (10, 4000, 1);
+%! zero = fitising (X, "Method", "exact", "L2", 0.01);
+%! hot = fitising (X, "Method", "exact", "L2", 0.01, "Init", struct ("W", zeros (10), "b", 30 * ones (10, 1)));
+%! assert (hot.converged);
+%! assert ([hot.W(:); hot.b], [zero.W(:); zero.b], 1e-7);
+
+## A pseudo-likelihood fit of sparse data converges in few evaluations to
+## a zero gradient, recomputed from the objective's definition.
+%!test
+%! X = 2 * spikes (12, 3000, 7) - 1;
+%! fit = fitising (X, "Method", "pseudo", "L2", 1e-3);
+%! assert (fit.converged && fit.evaluations <= 30);
+%! R = X - tanh (X * fit.W + fit.b');
+%! G = X' * R / rows (X);  upper = triu (true (12), 1);
+%! g = [-(G(upper) + G'(upper)) + 1e-3 * fit.W(upper); -mean(R, 1)'];
+%! assert (max (abs (g)) <= 1e-8);
