@@ -3,9 +3,9 @@ function s = isinginfo_seconds(n, withMoments)
 %
 %   s = ISINGINFO_SECONDS(n, withMoments) predicts the time of
 %   ISINGINFO_EXACT on n spins (withMoments: with 'Triplets' or 'Fisher')
-%   on the CPUs a call may use: 2^n states at the rate one CPU of the
-%   benchmark machine measured (doc/benchmarks-isinginfo.md in the
-%   sources), shared by the CPUs of this process (at most ISINGMEX_THREADS).
+%   on the CPUs a call may use: 2^n states at a rate a state measured on
+%   one CPU (doc/benchmarks-isinginfo.md in the sources), shared by the
+%   CPUs of this process (at most ISINGMEX_THREADS).
 %   ISINGINFO's 'auto' method runs 'exact' while this is short.
 %
 %   Example
