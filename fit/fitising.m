@@ -60,9 +60,10 @@ function fit = fitising(X, varargin)
 %     orthant-wise steps for L1.  'exact' takes the Fisher matrix of the
 %     model (exactly up to n = 14; beyond, its entries of 3 and 4 spins are
 %     estimated from the pair moments, which suits sparse, spike-like data
-%     and makes the last digits cost a few more iterations); 'pseudo' its
-%     objective's Hessian, as products solved by conjugate gradients.  It
-%     stops when the largest entry of the gradient of F (with L1: its least
+%     and makes the last digits cost a few more iterations).  'pseudo' is
+%     minimised by limited-memory BFGS (6 pairs, a backtracking line
+%     search): Newton steps on its Hessian's products took fewer
+%     evaluations but no less time.  Either stops when the largest entry of the gradient of F (with L1: its least
 %     subgradient) is at most 'TolGrad', or after 'MaxIter' iterations, or
 %     when no step lowers F (exitFlag 'noProgress').
 %
