@@ -58,8 +58,8 @@ optionRows = {
   'Chains',    1000,   @(v) positiveWhole(v),                      'a positive whole number'
   'Sweeps',    1,      @(v) positiveWhole(v),                      'a positive whole number'
   'StepSize',  0.1,    @(v) positiveReal(v),                       'a positive finite scalar'
-  'LogZ',      'auto', @(v) logZValue(v),                          '''auto'', true or false'
-  'StandardErrors', 'auto', @(v) logZValue(v),                     '''auto'', true or false'
+  'LogZ',      'auto', @(v) autoOrLogical(v),                          '''auto'', true or false'
+  'StandardErrors', 'auto', @(v) autoOrLogical(v),                     '''auto'', true or false'
 };
 end
 
@@ -77,7 +77,7 @@ end
 v = strjoin(parts, '+');
 end
 
-function [v, ok] = logZValue(v)
+function [v, ok] = autoOrLogical(v)
 % 'auto', or whether to compute something that costs exact calls.
 if (islogical(v) || isnumeric(v)) && isscalar(v) && isreal(v) && (v == 0 || v == 1)
   v = logical(v);  ok = true;
