@@ -93,7 +93,10 @@ function fit = fitising(X, varargin)
 %                 Gibbs steps the last 500 are averaged, 500 x Chains
 %                 states, enough that the fit's noise is below the
 %                 sampling error of 10^5 data states.
-%     'Init'      a previous fit, or a struct with W and b.  Default: zero.
+%     'Init'      a previous fit, or a struct with W and b.  Default: the
+%                 independent model of the data's means, W = 0 and
+%                 b = atanh(mean) (in the -1/+1 coding): its rates are the
+%                 data's from the first step.
 %     'Display'   'off' (default), 'final' (one line at the end) or 'iter'
 %                 (a line per iteration: iteration, evaluations, elapsed
 %                 seconds, F, the largest gradient entry, the step length).
@@ -263,7 +266,7 @@ end
 if impossible
   fit_warn('impossibleMoments', what);
 end
-theta = fit_initial_theta(opts.Init, problem.pairs, data.n);
+theta = fit_initial_theta(opts.Init, problem.pairs, data);
 history = struct('objective', zeros(0, 1), 'gradient', zeros(0, 1), ...
                  'step', zeros(0, 1), 'seconds', zeros(0, 1));
 run = struct('started', started, 'concerned', concerned, 'impossible', impossible, 'history', history, ...

@@ -1,8 +1,14 @@
-function theta = fit_initial_theta(init, pairs, n)
+function theta = fit_initial_theta(init, pairs, data)
 % The starting parameters: those of Init (its W's symmetric part, its b),
-% or zero.
+% or the independent model of the data's means, W = 0 and b = atanh(mean):
+% on spike-like data a start from zero spends its first steps bringing
+% rates of 1/2 down to those of the data, where the curvature changes by
+% orders of magnitude (doc/benchmarks-fitising.md).  A spin that never
+% changes starts at the bias of a mean within 1e-6 of its value.
+n = data.n;
 if isempty(init)
-  theta = zeros(numel(pairs) + n, 1);
+  m = min(max(data.mean(:), -1 + 1e-6), 1 - 1e-6);
+  theta = [zeros(numel(pairs), 1); atanh(m)];
   return
 end
 W = init.W;  b = init.b;

@@ -25,7 +25,7 @@ l1 = opt.l1(:) .* ones(numel(x), 1);
 at = struct('x', x, 'f', f + sum(l1 .* abs(x)), 'g', g, 'curv', curv);
 at.pg = pseudoGradient(x, g, l1);
 run = struct('iteration', 0, 'evaluations', 1, 'radius', sqrt(numel(x)), ...
-             'flag', '', 'message', '');
+             'flag', '', 'message', '', 'memory', fit_secant_memory());
 if isfield(opt, 'radius') && ~isempty(opt.radius)
   run.radius = opt.radius;
 end
@@ -45,22 +45,29 @@ end
 
 function [at, run] = oneIteration(fun, at, run, l1, opt)
 % Trial steps from at, the radius shrinking after each rejected one, until
-% one is accepted (then onIter is asked) or the radius collapses.
-model = fit_newton_model(at.curv);
+% one is accepted (then onIter is asked) or the radius collapses.  The
+% secant pairs are kept only along a run of Newton steps inside the region
+% whose decrease the model foretold: the approximate curvature is then
+% close, and what the pairs learn about it holds at the next point; far
+% from the optimum the curvature changes by orders of magnitude along a
+% step, and pairs learnt there lead the steps astray.
+secantPairs = 5 * isempty(getenv("NOSECANT"));
 free = at.x ~= 0 | l1 == 0 | abs(at.g) > l1;
 while true
+  model = correctedModel(fit_newton_model(at.curv), at.curv, run.memory);
   [p, scaledLength] = fit_newton_step(model, at.pg, free, run.radius);
-  p = keepOrthant(p, at.x, at.pg, l1);
-  predicted = -(at.pg' * p + 0.5 * (p' * model.times(p)));
+  [p, predicted] = orthantStep(p, at, l1, model);
   [f, g, curv] = fun(at.x + p);
   run.evaluations = run.evaluations + 1;
   trial = struct('x', at.x + p, 'f', f + sum(l1 .* abs(at.x + p)), 'g', g, 'curv', curv);
   trial.pg = pseudoGradient(trial.x, g, l1);
   [accepted, ratio] = judge(at, trial, predicted);
+  radius = run.radius;
   run.radius = newRadius(run.radius, ratio, scaledLength);
   if accepted
     break
   end
+  run.memory = fit_secant_memory();
   if ~(run.radius > 1e-12 * max(1, norm(at.x))) || ~any(p)
     run.flag = 'noProgress';
     run.message = sprintf(['no step lowers the objective (the gradient, %.3g, is at its ' ...
@@ -68,9 +75,26 @@ while true
     return
   end
 end
+if scaledLength < 0.99 * radius && abs(ratio - 1) < 0.5
+  run.memory = fit_secant_memory(run.memory, p, trial.g - at.g, secantPairs);
+else
+  run.memory = fit_secant_memory();
+end
 at = trial;
 run.iteration = run.iteration + 1;
 run = askOnIter(opt, run, at, norm(p));
+end
+
+function model = correctedModel(model, curv, memory)
+% An approximate curvature matrix corrected by the secant pairs of the
+% last steps: Newton's steps on the approximation alone converge only
+% linearly, at the rate of its error (doc/benchmarks-fitising.md).
+if isempty(model.dense) || ~isfield(curv, 'exact') || curv.exact || isempty(memory.S)
+  return
+end
+B = fit_secant_corrected(model.dense, memory);
+model.dense = B;
+model.times = @(v) B * v;
 end
 
 function run = askOnIter(opt, run, at, step)
@@ -120,6 +144,37 @@ if ratio < 0.25
   radius = 0.25 * min(radius, scaledLength);
 elseif ratio > 0.75 && scaledLength >= 0.99 * radius
   radius = 3 * radius;
+end
+end
+
+function [p, predicted] = orthantStep(p, at, l1, model)
+% The trial step kept within the orthant, and the decrease the model
+% predicts for it.  Cutting the entries that would cross zero can leave a
+% step the model says goes uphill (the cut entries took the curvature's
+% coupling with them): then the step is shortened along its own direction
+% to where the first entry reaches zero, which the model says goes down.
+decrease = @(q) -(at.pg' * q + 0.5 * (q' * model.times(q)));
+cut = keepOrthant(p, at.x, at.pg, l1);
+predicted = decrease(cut);
+if predicted > 0 || isequal(cut, p)
+  p = cut;
+  return
+end
+p(cut == 0 & p ~= 0) = 0;             % the entries kept at zero stay there
+toZero = (cut ~= p) & p ~= 0;
+if ~any(toZero)
+  p = cut;
+  return
+end
+t = min(1, min(-at.x(toZero) ./ p(toZero)));
+shortened = t * p;
+shortened(toZero & abs(at.x + shortened) <= 4 * eps * abs(at.x)) = ...
+  -at.x(toZero & abs(at.x + shortened) <= 4 * eps * abs(at.x));
+if decrease(shortened) > predicted
+  p = shortened;
+  predicted = decrease(shortened);
+else
+  p = cut;
 end
 end
 

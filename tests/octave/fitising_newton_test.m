@@ -61,6 +61,27 @@
 %! assert (in_private (@fit_fisher_closure, Db, 2 * DW + eye (n), pairs), ...
 %!         in_private (@fit_exact_fisher, zeros (n), b, pairs), 1e-13);
 
+## The secant correction of an approximate curvature: the compact form
+## against BFGS updates one pair at a time, and a pair that shows no
+## positive curvature left out.
+%!test
+%! randn ("state", 8);
+%! P = 9;  A = randn (P);  B0 = A' * A + eye (P);  H = B0 + diag (1:P);
+%! memory = in_private (@fit_secant_memory);
+%! steps = randn (P, 4);
+%! for i = 1:4
+%!   memory = in_private (@fit_secant_memory, memory, steps(:, i), H * steps(:, i), 3);
+%! endfor
+%! assert (memory.S, steps(:, 2:4));
+%! sequential = B0;
+%! for i = 1:3
+%!   s = memory.S(:, i);  y = memory.Y(:, i);
+%!   sequential = sequential - (sequential * s) * (sequential * s)' / (s' * sequential * s) + y * y' / (s' * y);
+%! endfor
+%! assert (in_private (@fit_secant_corrected, B0, memory), sequential, 1e-10 * norm (sequential));
+%! kept = in_private (@fit_secant_memory, memory, memory.S(:, 1), -memory.Y(:, 1), 3);
+%! assert (kept, memory);
+
 ## The pseudo-likelihood's Hessian products against central differences
 ## of its gradient, and its diagonal against the products' entries.
 %!test
@@ -79,12 +100,13 @@
 %! assert (curv.diagonal, entries, 1e-13);
 
 ## Sparse data fit to 1e-8 in few evaluations, exactly optimal: exact
-## curvature (n = 10, also with an L1 term) and the closure (n = 16, whose
-## error makes the last digits converge linearly: about 50 evaluations
-## here, 1000 iterations without converging before), and from a saturated
-## start (b = 30) to the same fit.
+## curvature (n = 10, also with an L1 term, whose steps must not be cut
+## into ones that go uphill) and the closure (n = 16, corrected by the
+## secant pairs of its last steps: 15 evaluations here, 40 without them,
+## and 1000 iterations without converging with limited-memory BFGS), and
+## from a saturated start (b = 30) to the same fit.
 %!test
-%! cases = {10, 0, 30;  16, 0, 70;  10, 0.002, 50};
+%! cases = {10, 0, 15;  16, 0, 30;  10, 0.002, 45};
 %! for i = 1:rows (cases)
 %!   X = spikes (cases{i, 1}, 4000, i);
 %!   fit = fitising (X, "Method", "exact", "L2", 0.01, "L1", cases{i, 2});
