@@ -51,7 +51,7 @@ function [at, run] = oneIteration(fun, at, run, l1, opt)
 % close, and what the pairs learn about it holds at the next point; far
 % from the optimum the curvature changes by orders of magnitude along a
 % step, and pairs learnt there lead the steps astray.
-secantPairs = 5 * isempty(getenv("NOSECANT"));
+secantPairs = 5;
 free = at.x ~= 0 | l1 == 0 | abs(at.g) > l1;
 while true
   model = correctedModel(fit_newton_model(at.curv), at.curv, run.memory);
