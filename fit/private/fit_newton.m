@@ -133,7 +133,7 @@ if ~isfinite(trial.f) || ~(predicted > 0)
   accepted = false;  ratio = -Inf;
 elseif abs(decrease) <= rounding || predicted <= rounding
   accepted = decrease >= -rounding && max(abs(trial.pg)) < max(abs(at.pg));
-  ratio = 1 - 0.5 * ~accepted;
+  ratio = double(accepted);         % a rejected trial shrinks the region: never the same trial again
 else
   accepted = ratio > 1e-4;
 end

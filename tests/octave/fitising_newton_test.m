@@ -103,12 +103,14 @@
 ## curvature (n = 10, also with an L1 term, whose steps must not be cut
 ## into ones that go uphill) and the closure (n = 16, corrected by the
 ## secant pairs of its last steps: 15 evaluations here, 40 without them,
-## and 1000 iterations without converging with limited-memory BFGS), and
-## from a saturated start (b = 30) to the same fit.
+## and 1000 iterations without converging with limited-memory BFGS; with
+## 20000 states its last steps meet F's rounding, where a trial that did
+## not shrink the gradient was once tried again and again), and from a
+## saturated start (b = 30) to the same fit.
 %!test
-%! cases = {10, 0, 15;  16, 0, 30;  10, 0.002, 45};
+%! cases = {10, 0, 15, 4000, 1;  16, 0, 30, 4000, 2;  10, 0.002, 45, 4000, 3;  16, 0, 100, 20000, 1};
 %! for i = 1:rows (cases)
-%!   X = spikes (cases{i, 1}, 4000, i);
+%!   X = spikes (cases{i, 1}, cases{i, 4}, cases{i, 5});
 %!   fit = fitising (X, "Method", "exact", "L2", 0.01, "L1", cases{i, 2});
 %!   assert (fit.converged && fit.gradient <= 1e-8);
 %!   assert (fit.evaluations <= cases{i, 3});
