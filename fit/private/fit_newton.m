@@ -21,8 +21,8 @@ function [x, out] = fit_newton(fun, x, opt)
 % out: f, gradient, iterations, evaluations, converged, exitFlag,
 % exitMessage; converged is true exactly when exitFlag is 'tolGrad'.
 l1 = opt.l1(:) .* ones(numel(x), 1);
-[f, g, curv] = fun(x);
-at = struct('x', x, 'f', f + sum(l1 .* abs(x)), 'g', g, 'curv', curv);
+[f, g] = fun(x);
+at = struct('x', x, 'f', f + sum(l1 .* abs(x)), 'g', g);
 at.pg = pseudoGradient(x, g, l1);
 run = struct('iteration', 0, 'evaluations', 1, 'radius', sqrt(numel(x)), ...
              'flag', '', 'message', '');
@@ -45,16 +45,20 @@ end
 
 function [at, run] = oneIteration(fun, at, run, l1, opt)
 % Trial steps from at, the radius shrinking after each rejected one, until
-% one is accepted (then onIter is asked) or the radius collapses.
-model = fit_newton_model(at.curv);
+% one is accepted (then onIter is asked) or the radius collapses.  The
+% curvature is asked for only here, at the point the steps start from:
+% none for rejected trials or the last point, and an objective that keeps
+% its last point's moments gives it without evaluating again.
+[~, ~, curv] = fun(at.x);
+model = fit_newton_model(curv);
 free = at.x ~= 0 | l1 == 0 | abs(at.g) > l1;
 while true
   [p, scaledLength] = fit_newton_step(model, at.pg, free, run.radius);
   p = keepOrthant(p, at.x, at.pg, l1);
   predicted = -(at.pg' * p + 0.5 * (p' * model.times(p)));
-  [f, g, curv] = fun(at.x + p);
+  [f, g] = fun(at.x + p);
   run.evaluations = run.evaluations + 1;
-  trial = struct('x', at.x + p, 'f', f + sum(l1 .* abs(at.x + p)), 'g', g, 'curv', curv);
+  trial = struct('x', at.x + p, 'f', f + sum(l1 .* abs(at.x + p)), 'g', g);
   trial.pg = pseudoGradient(trial.x, g, l1);
   [accepted, ratio] = judge(at, trial, predicted);
   run.radius = newRadius(run.radius, ratio, scaledLength);
