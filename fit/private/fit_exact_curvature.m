@@ -2,15 +2,24 @@ function curvature = fit_exact_curvature(n, pairs)
 % The exact objective's curvature without its penalty, a handle of the
 % model and its moments (W, b, DW, Db as the exact plug-ins give them) to
 % the third output of the objective contract.  It is the Fisher matrix:
-% exactly, from the table of the 2^n probabilities, where that costs no
-% more than a few derivative calls (n <= 14: doc/benchmarks-fitising.md);
-% beyond, approximated from the moments the gradient already has, for the
-% minimiser to correct.
-exactUpTo = 14;
-if n <= exactUpTo
+% exactly (fit_exact_fisher, one enumeration of the 2^n states) where that
+% is expected (isinginfo_seconds, on the CPUs the process may use) to cost
+% at most twice the closure, else the closure
+% (fit_fisher_closure) from the moments the gradient already has.  The
+% exact matrix makes Newton's steps converge quadratically, in 1.1 to 3
+% times fewer evaluations than the closure's linear rate, so at twice the
+% cost it still saves time (doc/benchmarks-fitising.md).
+P = numel(pairs) + n;
+if isinginfo_seconds(n, true) <= 2 * closureSeconds(P)
   curvature = @(W, b, DW, Db) struct('H', fit_exact_fisher(W, b, pairs), 'exact', true);
 else
   curvature = @(W, b, DW, Db) struct('H', fit_fisher_closure(Db, 2 * DW + eye(n), pairs), ...
                                      'exact', false);
 end
+end
+
+function seconds = closureSeconds(P)
+% The closure builds a few dozen P x P arrays in the interpreter, on one
+% CPU: 1.8 ms at P = 136 (n = 16), 3.9 ms at P = 210 (n = 20), measured.
+seconds = 1e-7 * P^2;
 end
