@@ -1,15 +1,18 @@
-function obj = fit_exact_objective(data, pairs, oracle)
+function obj = fit_exact_objective(data, pairs, oracle, curvature)
 % The negative mean log-likelihood, F = logZ - E_data[-E(s)] in theta, and
 % its gradient, the model's moments minus the data's: [f, g, curv] =
 % obj(theta), from the moment oracle [logZ, DW, Db] = oracle(W, b)
 % (fit_exact_oracle).  The curvature is the model's Fisher matrix
-% (fit_exact_curvature: exact for small n, a closure beyond).  A minimiser
+% (fit_exact_curvature: exact for small n, a closure beyond; or the
+% handle curvature(W, b, DW, Db) where one is given).  A minimiser
 % that asks for the curvature only at the points it keeps calls again at
 % the same theta with three outputs: the moments of the last point are
 % kept, so that call costs the curvature alone.
 n = data.n;
 moments = [data.pair(pairs); data.mean];
-curvature = fit_exact_curvature(n, pairs);
+if nargin < 4
+  curvature = fit_exact_curvature(n, pairs);
+end
 last = struct('theta', [], 'W', [], 'b', [], 'DW', [], 'Db', [], 'f', [], 'g', []);
 obj = @objective;
   function [f, g, curv] = objective(theta)
