@@ -21,7 +21,7 @@ obj = @objective;
       f = oracle(W, b) - moments' * theta;
       return
     end
-    if ~isequal(theta, last.theta)
+    if ~samePoint(theta, last.theta)
       evaluate(theta);
     end
     f = last.f;
@@ -36,4 +36,9 @@ obj = @objective;
     last = struct('theta', theta, 'W', W, 'b', b, 'DW', DW, 'Db', Db, ...
                   'f', logZ - moments' * theta, 'g', [2 * DW(pairs); Db] - moments);
   end
+end
+
+function same = samePoint(theta, kept)
+% isequal's checks of class and shape cost more than the comparison here.
+same = numel(theta) == numel(kept) && all(theta == kept);
 end
