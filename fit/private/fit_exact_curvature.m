@@ -20,8 +20,9 @@ end
 
 function seconds = closureSeconds(P)
 % The closure builds a few dozen P x P arrays in the interpreter, on one
-% CPU: 1.8 ms at P = 136 (n = 16), 3.9 ms at P = 210 (n = 20), measured.
-seconds = 1e-7 * P^2;
+% CPU: 1.4 ms at P = 136 (n = 16), 2.5 ms at P = 210 (n = 20), 5.2 ms at
+% P = 300 (n = 24), measured by bench/fitising_curvature.m.
+seconds = 6e-8 * P^2;
 end
 
 function curvature = exactFisher(pairs)
