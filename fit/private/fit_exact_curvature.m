@@ -30,7 +30,7 @@ function curvature = exactFisher(pairs)
 % at most `near` in every parameter since: its entries then differ by
 % about that fraction, which slows the last digits' convergence from
 % quadratic to a rate of about `near`, and spares an enumeration.
-near = 1e-3;
+near = 1e-2;
 kept = struct('theta', [], 'H', []);
 curvature = @fisherAt;
   function curv = fisherAt(W, b, ~, ~)
