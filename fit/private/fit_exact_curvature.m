@@ -11,7 +11,7 @@ function curvature = fit_exact_curvature(n, pairs)
 % cost it still saves time (doc/benchmarks-fitising.md).
 P = numel(pairs) + n;
 if isinginfo_seconds(n, true) <= 2 * closureSeconds(P)
-  curvature = exactFisher(pairs);
+  curvature = @(W, b, DW, Db) struct('H', fit_exact_fisher(W, b, pairs), 'exact', true);
 else
   curvature = @(W, b, DW, Db) struct('H', fit_fisher_closure(Db, 2 * DW + eye(n), pairs), ...
                                      'exact', false);
@@ -23,24 +23,4 @@ function seconds = closureSeconds(P)
 % CPU: 1.4 ms at P = 136 (n = 16), 2.5 ms at P = 210 (n = 20), 5.2 ms at
 % P = 300 (n = 24), measured by bench/fitising_curvature.m.
 seconds = 6e-8 * P^2;
-end
-
-function curvature = exactFisher(pairs)
-% The exact Fisher matrix, or the last one where the model has moved by
-% at most `near` in every parameter since: its entries then differ by
-% about that fraction, which slows the last digits' convergence from
-% quadratic to a rate of about `near`, and spares an enumeration.
-near = 1e-2;
-kept = struct('theta', [], 'H', []);
-curvature = @fisherAt;
-  function curv = fisherAt(W, b, ~, ~)
-    theta = [W(pairs); b(:)];
-    isNear = numel(kept.theta) == numel(theta) && max(abs(theta - kept.theta)) <= near;
-    if isNear
-      curv = struct('H', kept.H, 'exact', false);
-      return
-    end
-    kept = struct('theta', theta, 'H', fit_exact_fisher(W, b, pairs));
-    curv = struct('H', kept.H, 'exact', true);
-  end
 end
