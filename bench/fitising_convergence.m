@@ -9,7 +9,8 @@
 ##   'planted20'  spike_planted (20, 5e4) states, 'L2' 1e-3;
 ##   'sparse60'   pseudo-likelihood on sparse_planted (60, 2e4), 'L2' 1e-4;
 ##   'saturated'  cells16 from 'Init' b = 30 against the start from zero.
-## Each line: the fit's evaluations, seconds, the seconds in units of one
+## Each line: the fit's evaluations, seconds (the least of 3 fits; one
+## for 'cells37'), the seconds in units of one
 ## exact derivative call [logZ, DW, Db] at the fitted model (pseudo: of the
 ## two products X*W and X'*X of an evaluation), and the largest entry of
 ## the gradient recomputed here from the plug-ins, not from the fit.
@@ -39,7 +40,8 @@ function s = sub_stats (cells, n)
 endfunction
 
 function exact_row (name, data, options)
-  fit = fitising (data, "Method", "exact", "TolGrad", 1e-8, options{:});
+  repeats = 3 - 2 * strcmp (name, "cells37");
+  fit = least_fit (repeats, data, "Method", "exact", "TolGrad", 1e-8, options{:});
   call = least_time (@() derivatives (fit.W, fit.b), 5 - 3 * strcmp (name, "cells37"));
   if (strcmp (name, "cells37"))          # 1000 of its iterations would take hours
     old = struct ("evaluations", NaN, "gradient", NaN, "exitMessage", "not run");
@@ -73,6 +75,16 @@ function show (name, fit, unit, gradient, old, oldSeconds)
   fflush (stdout);
   printf ("%-10s old: %4d evaluations %8.3g s = %7.1f units, gradient %.2g, %s\n", ...
           "", old.evaluations, oldSeconds, oldSeconds / unit, old.gradient, old.exitMessage);
+endfunction
+
+function fit = least_fit (repeats, varargin)
+  ## The fit of the least seconds of a few: the same fit each time, its
+  ## time the least a shared machine gave it.
+  fit = fitising (varargin{:});
+  for r = 2:repeats
+    again = fitising (varargin{:});
+    fit.seconds = min (fit.seconds, again.seconds);
+  endfor
 endfunction
 
 function t = least_time (f, repeats)

@@ -58,9 +58,11 @@ function fit = fitising(X, varargin)
 %   The optimiser ('exact', 'pseudo')
 %     Newton steps in a trust region, so that every step lowers F, and
 %     orthant-wise steps for L1.  'exact' takes the Fisher matrix of the
-%     model (exactly up to n = 14; beyond, its entries of 3 and 4 spins are
-%     estimated from the pair moments, which suits sparse, spike-like data
-%     and makes the last digits cost a few more iterations).  'pseudo' is
+%     model: exactly (from ISINGINFO's enumeration of the 2^n states) where
+%     that is expected to cost at most about twice the estimate below, up
+%     to n = 16 on one CPU and n = 21 on 15; beyond, its entries of 3 and 4
+%     spins are estimated from the pair moments, which suits sparse,
+%     spike-like data and makes the last digits cost a few more iterations.  'pseudo' is
 %     minimised by limited-memory BFGS (6 pairs, a backtracking line
 %     search): Newton steps on its Hessian's products took fewer
 %     evaluations but no less time.  Either stops when the largest entry of the gradient of F (with L1: its least

@@ -21,8 +21,11 @@ namespace {
 constexpr std::uint64_t largestChunkCount = 128;
 
 // A worker's states per call, at least: below it a thread costs more than
-// it saves.
+// it saves.  The moments of up to four spins (triplets, the Fisher matrix)
+// cost about twice as much a state and gather thousands of sums a block:
+// a quarter of the states already pays for a thread (n = 16: 4 threads).
 constexpr double statesPerWorker = 1 << 16;
+constexpr double statesPerWorkerWithMoments = 1 << 14;
 
 // The sums of one chunk: the shift and weight sum, then each sink's.
 class ChunkSums {
@@ -131,7 +134,8 @@ CallOutcome modelInfo(const IsingModel& model, const InfoRequest& request, InfoR
         std::vector<double> area(total * static_cast<std::size_t>(chunks));
         std::vector<WorkerScratch> scratch;
         CallerOrOwnControl control(call);
-        const int threads = workersFor(std::ldexp(1.0, model.n), statesPerWorker, callThreads(call));
+        const double perWorker = request.triplets || request.fisher ? statesPerWorkerWithMoments : statesPerWorker;
+        const int threads = workersFor(std::ldexp(1.0, model.n), perWorker, callThreads(call));
         WorkCursor cursor(chunks);
         const int ran = runTeam(
             threads, control,

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int largestSet = 4;
 
-std::size_t binomial(std::size_t n, std::size_t k)
+constexpr std::size_t binomial(std::size_t n, std::size_t k)
 {
     if (n < k)
         return 0;
@@ -27,6 +27,23 @@ std::size_t binomial(std::size_t n, std::size_t k)
     return c;
 }
 
+// C(m, k) for every spin m of a model the enumeration takes and every set
+// size: the Fisher matrix looks up the places of P^2 sets, and binomial()'s
+// divisions were a quarter of its time at n = 12.
+constexpr std::size_t tabledSpins = 64;
+static_assert(infoLargestModel <= static_cast<std::int32_t>(tabledSpins), "every spin has its row");
+
+struct BinomialTable {
+    std::size_t c[tabledSpins][largestSet + 1];
+    constexpr BinomialTable() : c{}
+    {
+        for (std::size_t m = 0; m < tabledSpins; ++m)
+            for (std::size_t k = 0; k <= largestSet; ++k)
+                c[m][k] = binomial(m, k);
+    }
+};
+constexpr BinomialTable binomials{};
+
 // The place of a set (sorted spins) among the sets of its size in
 // colexicographic order, in which the pairs run (1,2), (1,3), (2,3), (1,4),
 // ...: the column-major order of the upper triangle.
@@ -34,7 +51,7 @@ std::size_t colexRank(const std::int32_t* set, int size)
 {
     std::size_t rank = 0;
     for (int i = 0; i < size; ++i)
-        rank += binomial(static_cast<std::size_t>(set[i]), static_cast<std::size_t>(i) + 1);
+        rank += binomials.c[static_cast<std::size_t>(set[i])][i + 1];
     return rank;
 }
 

@@ -2,15 +2,26 @@ function curvature = fit_exact_curvature(n, pairs)
 % The exact objective's curvature without its penalty, a handle of the
 % model and its moments (W, b, DW, Db as the exact plug-ins give them) to
 % the third output of the objective contract.  It is the Fisher matrix:
-% exactly, from the table of the 2^n probabilities, where that costs no
-% more than a few derivative calls (n <= 14: doc/benchmarks-fitising.md);
-% beyond, approximated from the moments the gradient already has, for the
-% minimiser to correct.
-exactUpTo = 14;
-if n <= exactUpTo
+% exactly (fit_exact_fisher, one enumeration of the 2^n states, from
+% isinginfo_exact) where that is expected (isinginfo_seconds, on the CPUs
+% the process may use) to cost at most twice the closure, else the closure
+% (fit_fisher_closure) from the moments the gradient already has.  The
+% exact matrix makes Newton's steps converge quadratically, in 1.1 to 2
+% times fewer evaluations than the closure's linear rate: it won at 1.4
+% times the closure's cost and lost at 4 times (bench/fitising_curvature.m,
+% doc/benchmarks-fitising.md).
+P = numel(pairs) + n;
+if exist('isinginfo_exact', 'file') == 3 && isinginfo_seconds(n, true) <= 2 * closureSeconds(P)
   curvature = @(W, b, DW, Db) struct('H', fit_exact_fisher(W, b, pairs), 'exact', true);
 else
   curvature = @(W, b, DW, Db) struct('H', fit_fisher_closure(Db, 2 * DW + eye(n), pairs), ...
                                      'exact', false);
 end
+end
+
+function seconds = closureSeconds(P)
+% The closure builds a few dozen P x P arrays in the interpreter, on one
+% CPU: 1.4 ms at P = 136 (n = 16), 2.5 ms at P = 210 (n = 20), 5.2 ms at
+% P = 300 (n = 24), measured by bench/fitising_curvature.m.
+seconds = 6e-8 * P^2;
 end

@@ -48,9 +48,10 @@ function V = pairCovariances(y, C, pairs)
 % (columns): a moment of four spins less C_ij C_kl; pairs that share a
 % spin give C of the other two less C_ij C_kl.
 i = y.i;  j = y.j;  q = y.q;  Q = y.Q;  R = y.R;
-Rik = R(i, i.');  Ril = R(i, j.');  Rjk = R(j, i.');  Rjl = R(j, j.');
-Qik = Q(i, i.');  Qil = Q(i, j.');  Qjk = Q(j, i.');  Qjl = Q(j, j.');
-Qij = Q(pairs) .* ones(1, numel(pairs));  Qkl = Qij.';
+at = layoutOf(pairs, numel(q));
+Rik = R(at.ik);  Ril = R(at.il);  Rjk = R(at.jk);  Rjl = R(at.jl);
+Qik = Q(at.ik);  Qil = Q(at.il);  Qjk = Q(at.jk);  Qjl = Q(at.jl);
+Qij = Q(pairs);  Qkl = Qij.';
 qr = q(i) .* q(j) .* R(pairs);
 ijk = min((qr * q(i).') .* Rik .* Rjk, min(min(Qij, Qik), Qjk));
 ijl = min((qr * q(j).') .* Ril .* Rjl, min(min(Qij, Qil), Qjl));
@@ -62,11 +63,29 @@ y2 = Qij + Qkl + Qik + Qil + Qjk + Qjl;
 y1 = q(i) + q(j) + (q(i) + q(j)).';
 signs = (y.sigma(i) .* y.sigma(j)) * (y.sigma(i) .* y.sigma(j)).';
 V = signs .* (16 * y4 - 8 * y3 + 4 * y2 - 2 * y1 + 1);
-shared = C(j, j.') .* (i == i.') + C(j, i.') .* (i == j.') ...
-         + C(i, j.') .* (j == i.') + C(i, i.') .* (j == j.');
-sharing = (i == i.') | (i == j.') | (j == i.') | (j == j.');
-sharedSame = (i == i.') & (j == j.');
-shared(sharedSame) = 1;
-V(sharing) = shared(sharing);
+V(at.sharing) = C(at.shared);
 V = V - C(pairs) * C(pairs).';
+end
+
+function at = layoutOf(pairs, n)
+% Where the pairs' entries sit in the n x n moments, and the entries of
+% pairs that share a spin (C of the two spins left, the diagonal's 1 for
+% a pair with itself): the same for every call of a fit, so kept.
+persistent kept
+if isempty(kept) || kept.n ~= n || ~isequal(kept.pairs, pairs)
+  kept = layoutFor(pairs, n);
+end
+at = kept;
+end
+
+function at = layoutFor(pairs, n)
+[i, j] = ind2sub([n n], pairs(:));
+at = struct('pairs', pairs, 'n', n, 'ik', i + n * (i.' - 1), 'il', i + n * (j.' - 1), ...
+            'jk', j + n * (i.' - 1), 'jl', j + n * (j.' - 1));
+% The spins left of two pairs that share one: (j, l) where i = k, and so on.
+left = at.jl .* (i == i.') + at.jk .* (i == j.') + at.il .* (j == i.') + at.ik .* (j == j.');
+same = (i == i.') & (j == j.');
+left(same) = 1;
+at.sharing = find(left);
+at.shared = left(at.sharing);
 end

@@ -21,8 +21,8 @@ function [x, out] = fit_newton(fun, x, opt)
 % out: f, gradient, iterations, evaluations, converged, exitFlag,
 % exitMessage; converged is true exactly when exitFlag is 'tolGrad'.
 l1 = opt.l1(:) .* ones(numel(x), 1);
-[f, g, curv] = fun(x);
-at = struct('x', x, 'f', f + sum(l1 .* abs(x)), 'g', g, 'curv', curv);
+[f, g] = fun(x);
+at = struct('x', x, 'f', f + sum(l1 .* abs(x)), 'g', g);
 at.pg = pseudoGradient(x, g, l1);
 run = struct('iteration', 0, 'evaluations', 1, 'radius', sqrt(numel(x)), ...
              'flag', '', 'message', '', 'memory', fit_secant_memory());
@@ -50,16 +50,20 @@ function [at, run] = oneIteration(fun, at, run, l1, opt)
 % whose decrease the model foretold: the approximate curvature is then
 % close, and what the pairs learn about it holds at the next point; far
 % from the optimum the curvature changes by orders of magnitude along a
-% step, and pairs learnt there lead the steps astray.
+% step, and pairs learnt there lead the steps astray.  The curvature is
+% asked for only here, at the point the steps start from: none for
+% rejected trials or the last point, and an objective that keeps its last
+% point's moments gives it without evaluating again.
 secantPairs = 5;
+[~, ~, curv] = fun(at.x);
 free = at.x ~= 0 | l1 == 0 | abs(at.g) > l1;
 while true
-  model = correctedModel(fit_newton_model(at.curv), at.curv, run.memory);
+  model = correctedModel(fit_newton_model(curv), curv, run.memory);
   [p, scaledLength] = fit_newton_step(model, at.pg, free, run.radius);
   [p, predicted] = orthantStep(p, at, l1, model);
-  [f, g, curv] = fun(at.x + p);
+  [f, g] = fun(at.x + p);
   run.evaluations = run.evaluations + 1;
-  trial = struct('x', at.x + p, 'f', f + sum(l1 .* abs(at.x + p)), 'g', g, 'curv', curv);
+  trial = struct('x', at.x + p, 'f', f + sum(l1 .* abs(at.x + p)), 'g', g);
   trial.pg = pseudoGradient(trial.x, g, l1);
   [accepted, ratio] = judge(at, trial, predicted);
   radius = run.radius;

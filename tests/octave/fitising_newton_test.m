@@ -101,14 +101,12 @@
 
 ## Sparse data fit to 1e-8 in few evaluations, exactly optimal: exact
 ## curvature (n = 10, also with an L1 term, whose steps must not be cut
-## into ones that go uphill) and the closure (n = 16, corrected by the
-## secant pairs of its last steps: 15 evaluations here, 40 without them,
-## and 1000 iterations without converging with limited-memory BFGS; with
-## 20000 states its last steps meet F's rounding, where a trial that did
-## not shrink the gradient was once tried again and again), and from a
-## saturated start (b = 30) to the same fit.
+## into ones that go uphill; n = 16, 1000 iterations without converging
+## with limited-memory BFGS; with 20000 states the last steps meet F's
+## rounding, where a trial that did not shrink the gradient was once tried
+## again and again), and from a saturated start (b = 30) to the same fit.
 %!test
-%! cases = {10, 0, 15, 4000, 1;  16, 0, 30, 4000, 2;  10, 0.002, 45, 4000, 3;  16, 0, 100, 20000, 1};
+%! cases = {10, 0, 15, 4000, 1;  16, 0, 30, 4000, 2;  10, 0.002, 45, 4000, 3;  16, 0, 30, 20000, 1};
 %! for i = 1:rows (cases)
 %!   X = spikes (cases{i, 1}, cases{i, 4}, cases{i, 5});
 %!   fit = fitising (X, "Method", "exact", "L2", 0.01, "L1", cases{i, 2});
@@ -121,6 +119,23 @@
 %! hot = fitising (X, "Method", "exact", "L2", 0.01, "Init", struct ("W", zeros (10), "b", 30 * ones (10, 1)));
 %! assert (hot.converged);
 %! assert ([hot.W(:); hot.b], [zero.W(:); zero.b], 1e-7);
+
+## The closure's error makes the last digits converge linearly, yet to
+## the exact optimum: Newton steps on it (the curvature of fits beyond the
+## exact Fisher matrix's reach), the gradient checked from vorlane.
+%!test
+%! n = 16;  X = spikes (n, 4000, 2);
+%! data = in_private (@fit_data, X, "", []);
+%! pairs = in_private (@fit_fitted_pairs, [], n);
+%! closure = @(W, b, DW, Db) struct ("H", fit_fisher_closure (Db, 2 * DW + eye (n), pairs), "exact", false);
+%! oracle = in_private (@fit_exact_oracle, n);
+%! obj = in_private (@fit_exact_objective, data, pairs, oracle, closure);
+%! obj = in_private (@fit_penalty, obj, [0.01 * ones(numel (pairs), 1); zeros(n, 1)]);
+%! opt = struct ("l1", 0, "tolGrad", 1e-8, "maxIter", 200, "onIter", @(s) deal (false, ""));
+%! [theta, out] = in_private (@fit_newton, obj, zeros (numel (pairs) + n, 1), opt);
+%! assert (out.converged && out.evaluations <= 80);
+%! [W, b] = in_private (@fit_unpack_theta, theta, pairs, n);
+%! assert (optimality_gap (struct ("W", W, "b", b), X, 0.01, 0) <= 1e-8);
 
 ## A pseudo-likelihood fit of sparse data converges to a zero gradient,
 ## recomputed from the objective's definition; Newton steps on the
