@@ -7,10 +7,12 @@ function [x, out] = fit_newton(fun, x, opt)
 % truncated conjugate gradients to the trust region's edge; the region is
 % scaled by the curvature's diagonal, so that parameters whose curvature
 % differs by orders of magnitude step alike.  A curvature that is only an
-% approximation makes the convergence linear, at the rate of its error;
-% dense BFGS corrections of it (secant updates from the gradients) were
-% tried and lost their way where the curvature changes by orders of
-% magnitude along a step (doc/benchmarks-fitising.md).
+% approximation makes the convergence linear, at the rate of its error:
+% BFGS corrections from the secant pairs of a run of good steps speed up
+% the last digits (far from the optimum they lose their way, where the
+% curvature changes by orders of magnitude along a step), and where the
+% steps stall the exact curvature is taken, if the objective offers it
+% (doc/benchmarks-fitising.md).
 % Where opt.l1 has positive entries the steps are orthant-wise, as in
 % fit_lbfgs: from the pseudo-gradient, the parameters held at zero by
 % their L1 term left out, every trial projected back onto the orthant.
@@ -25,7 +27,8 @@ l1 = opt.l1(:) .* ones(numel(x), 1);
 at = struct('x', x, 'f', f + sum(l1 .* abs(x)), 'g', g);
 at.pg = pseudoGradient(x, g, l1);
 run = struct('iteration', 0, 'evaluations', 1, 'radius', sqrt(numel(x)), ...
-             'flag', '', 'message', '', 'memory', fit_secant_memory());
+             'flag', '', 'message', '', 'memory', fit_secant_memory(), ...
+             'exactly', false, 'gradients', max(abs(at.pg)));
 if isfield(opt, 'radius') && ~isempty(opt.radius)
   run.radius = opt.radius;
 end
@@ -56,6 +59,9 @@ function [at, run] = oneIteration(fun, at, run, l1, opt)
 % point's moments gives it without evaluating again.
 secantPairs = 5;
 [~, ~, curv] = fun(at.x);
+if run.exactly && isfield(curv, 'exactly')
+  curv = curv.exactly();
+end
 free = at.x ~= 0 | l1 == 0 | abs(at.g) > l1;
 while true
   model = correctedModel(fit_newton_model(curv), curv, run.memory);
@@ -86,7 +92,21 @@ else
 end
 at = trial;
 run.iteration = run.iteration + 1;
+run = watchForStall(run, curv, max(abs(at.pg)));
 run = askOnIter(opt, run, at, norm(p));
+end
+
+function run = watchForStall(run, curv, gradient)
+% Steps on an approximate curvature that halve the gradient less than once
+% in stallSpan iterations have stalled: where the objective offers its
+% exact curvature (curv.exactly), the rest of the fit takes it.
+stallSpan = 5;
+run.gradients(end + 1) = gradient;
+if ~run.exactly && isfield(curv, 'exactly') && numel(run.gradients) > stallSpan ...
+    && gradient > 0.5 * run.gradients(end - stallSpan)
+  run.exactly = true;
+  run.memory = fit_secant_memory();
+end
 end
 
 function model = correctedModel(model, curv, memory)

@@ -2,7 +2,8 @@ function penalised = fit_penalty(obj, l2)
 % The objective obj plus the L2 term 0.5*sum(l2.*theta.^2), l2 a column
 % of nonnegative weights, in the same contract: value f, gradient g, and
 % (asked for) the curvature's H + diag(l2) or Hv(v) + l2.*v (and its
-% diagonal + l2, where it gives one).  All weights
+% diagonal + l2, where it gives one; and its exact curvature, where it
+% offers one).  All weights
 % 0: obj itself.
 if ~any(l2)
   penalised = obj;
@@ -34,5 +35,9 @@ elseif isfield(curv, 'Hv')
 end
 if isfield(curv, 'diagonal')
   curv.diagonal = curv.diagonal + l2;
+end
+if isfield(curv, 'exactly')
+  exactly = curv.exactly;
+  curv.exactly = @() withPenalty(exactly(), l2);
 end
 end

@@ -137,6 +137,25 @@
 %! [W, b] = in_private (@fit_unpack_theta, theta, pairs, n);
 %! assert (optimality_gap (struct ("W", W, "b", b), X, 0.01, 0) <= 1e-8);
 
+## On denser data the closure's steps stall (this fit took 80 evaluations
+## and ended short of 1e-8): offered the exact matrix, the minimiser turns
+## to it and converges in a few more.
+%!test
+%! n = 16;  X = spikes (n, 20000, 1);
+%! data = in_private (@fit_data, X, "", []);
+%! pairs = in_private (@fit_fitted_pairs, [], n);
+%! closure = @(W, b, DW, Db) struct ("H", fit_fisher_closure (Db, 2 * DW + eye (n), pairs), "exact", false, ...
+%!                                  "exactly", @() struct ("H", fit_exact_fisher (W, b, pairs), "exact", true));
+%! oracle = in_private (@fit_exact_oracle, n);
+%! obj = in_private (@fit_exact_objective, data, pairs, oracle, closure);
+%! obj = in_private (@fit_penalty, obj, [0.01 * ones(numel (pairs), 1); zeros(n, 1)]);
+%! opt = struct ("l1", 0, "tolGrad", 1e-8, "maxIter", 200, "onIter", @(s) deal (false, ""));
+%! theta0 = in_private (@fit_initial_theta, [], pairs, data);
+%! [theta, out] = in_private (@fit_newton, obj, theta0, opt);
+%! assert (out.converged && out.evaluations <= 30);
+%! [W, b] = in_private (@fit_unpack_theta, theta, pairs, n);
+%! assert (optimality_gap (struct ("W", W, "b", b), X, 0.01, 0) <= 1e-8);
+
 ## A pseudo-likelihood fit of sparse data converges to a zero gradient,
 ## recomputed from the objective's definition; Newton steps on the
 ## objective's Hessian products reach it in few evaluations.
