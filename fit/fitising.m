@@ -62,7 +62,11 @@ function fit = fitising(X, varargin)
 %     that is expected to cost at most about twice the estimate below, up
 %     to n = 16 on one CPU and n = 21 on 15; beyond, its entries of 3 and 4
 %     spins are estimated from the pair moments, which suits sparse,
-%     spike-like data and makes the last digits cost a few more iterations.  'pseudo' is
+%     spike-like data, and corrected by the secant pairs of the last
+%     steps.  Where those steps stall (denser data: the gradient halved
+%     less than once in 5 iterations), the rest of the fit takes the exact
+%     matrix, if one enumeration is expected to take at most 10 s.  The
+%     fit starts from the independent model of the data's means.  'pseudo' is
 %     minimised by limited-memory BFGS (6 pairs, a backtracking line
 %     search): Newton steps on its Hessian's products took fewer
 %     evaluations but no less time.  Either stops when the largest entry of the gradient of F (with L1: its least

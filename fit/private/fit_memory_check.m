@@ -14,6 +14,9 @@ else
   n = size(X, 2);
 end
 need = 16 * 8 * n^2;
+if need <= 2^30                % any machine that runs the host has this; asking costs milliseconds
+  return
+end
 have = physicalMemory();
 if need > have
   fit_fail('fitTooLarge', n, need / 2^30, have / 2^30);
