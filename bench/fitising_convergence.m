@@ -7,6 +7,7 @@
 ##   'cells37', 'cells20', 'cells16'  spike_cells' moments ('L2' 0.01), all
 ##                                    37 cells or the first 20 or 16;
 ##   'planted20'  spike_planted (20, 5e4) states, 'L2' 1e-3;
+##   'dense20', 'dense24', 'dense30'  dense_spikes (n, 2e4), 'L2' 0.01;
 ##   'sparse60'   pseudo-likelihood on sparse_planted (60, 2e4), 'L2' 1e-4;
 ##   'saturated'  cells16 from 'Init' b = 30 against the start from zero.
 ## Each line: the fit's evaluations, seconds (the least of 3 fits; one
@@ -27,6 +28,8 @@ function fitising_convergence (targets)
       case "planted20"
         X = spike_planted (20, 5e4, 2);
         exact_row (t{1}, X, {"L2", 1e-3});
+      case {"dense20", "dense24", "dense30"}
+        exact_row (t{1}, dense_spikes (str2double (t{1}(6:end)), 2e4, 2), {"L2", 0.01});
       case "sparse60"
         pseudo_row (t{1}, sparse_planted (60, 2e4, 3), 1e-4);
       case "saturated"
@@ -40,16 +43,28 @@ function s = sub_stats (cells, n)
 endfunction
 
 function exact_row (name, data, options)
-  repeats = 3 - 2 * strcmp (name, "cells37");
+  repeats = 3 - 2 * any (strcmp (name, {"cells37", "dense30"}));
   fit = least_fit (repeats, data, "Method", "exact", "TolGrad", 1e-8, options{:});
   call = least_time (@() derivatives (fit.W, fit.b), 5 - 3 * strcmp (name, "cells37"));
-  if (strcmp (name, "cells37"))          # 1000 of its iterations would take hours
+  if (any (strcmp (name, {"cells37", "dense30"})))   # 1000 of its iterations would take hours
     old = struct ("evaluations", NaN, "gradient", NaN, "exitMessage", "not run");
     oldSeconds = NaN;
   else
     [old, oldSeconds] = old_fit (data, options);
   endif
   show (name, fit, call, exact_gradient (fit, data, options), old, oldSeconds);
+  if (data_n (data) <= 20)               # 'StandardErrors' 'auto' adds an enumeration at the end
+    bare = least_fit (repeats, data, "Method", "exact", "TolGrad", 1e-8, options{:}, "StandardErrors", false);
+    printf ("%-10s without standard errors: %8.3g s = %7.1f units\n", "", bare.seconds, bare.seconds / call);
+  endif
+endfunction
+
+function n = data_n (data)
+  if (isstruct (data))
+    n = numel (data.mean);
+  else
+    n = columns (data);
+  endif
 endfunction
 
 function pseudo_row (name, X, l2)
