@@ -1,4 +1,4 @@
-function obj = fit_pseudo_objective(data, pairs)
+function obj = fit_pseudo_objective(data, pairs, singleProducts)
 % The negative weighted mean log pseudo-likelihood,
 %   F = -(1/sum w) sum_m w_m sum_j [x_mj h_mj - log(2 cosh h_mj)],
 % h = X W + b' (W symmetric, zero diagonal), and its gradient: two
@@ -10,14 +10,34 @@ function obj = fit_pseudo_objective(data, pairs)
 % on h stays in cache and the scratch is a few blocks, not copies of X
 % (its curvature, fit_pseudo_curvature, holds an M x n array and the
 % states as doubles).
+% With singleProducts true (and the plug-in), curv.Hv is two products in
+% single precision of copies of the states and of the curvature weights
+% the evaluation returns (fit_pseudo_weights_curvature): a fraction of the
+% cost of the plug-in's own product, which makes a pass of its own, and
+% rounded to about 1e-7 of its size (curv.exact false); the copies take
+% 12 M n bytes.
 X = data.states;
 n = size(X, 2);
 [j, k] = ind2sub([n n], pairs(:));
-if exist('isingpseudo', 'file') == 3
-  obj = @pluginObjective;
-else
+if exist('isingpseudo', 'file') ~= 3
   obj = @(theta) blockObjective(theta, X, data.weights / sum(data.weights), pairs);
+elseif nargin > 2 && singleProducts
+  A = single([fit_state_rows(X, 1:size(X, 1)), ones(size(X, 1), 1)]);
+  At = A.';
+  obj = @singleObjective;
+else
+  obj = @pluginObjective;
 end
+  function [f, g, curv] = singleObjective(theta)
+    [W, b] = fit_unpack_theta(theta, pairs, n);
+    if nargout > 2
+      [f, GW, gb, D] = isingpseudo(W, b, X, data.weights);
+      curv = fit_pseudo_weights_curvature(A, At, D, pairs);
+    else
+      [f, GW, gb] = isingpseudo(W, b, X, data.weights);
+    end
+    g = [GW(pairs); gb];
+  end
   function [f, g, curv] = pluginObjective(theta)
     [W, b] = fit_unpack_theta(theta, pairs, n);
     [f, GW, gb] = isingpseudo(W, b, X, data.weights);
