@@ -6,10 +6,10 @@ function curv = fit_pseudo_weights_curvature(A, At, D, pairs)
 % [G(pairs) + G'(pairs); G(n + 1, :)'].  Two products of the BLAS and one
 % elementwise pass (the column of ones carries the biases); At held
 % transposed makes the second product a plain one, which the BLAS runs
-% faster than a transposed one.  The diagonal is node j's sum of D, as in
-% fit_pseudo_curvature.
+% faster than a transposed one.  The diagonal is node j's sum of D (in
+% double), as in fit_pseudo_curvature.
 n = size(D, 2);
-d = double(sum(D, 1).');
+d = sum(D, 1, 'double').';
 [j, k] = ind2sub([n n], pairs(:));
 curv = struct('Hv', @times, 'diagonal', [d(j) + d(k); d], 'exact', false);
   function Hv = times(v)
