@@ -60,12 +60,16 @@ function fit = fitising(X, varargin)
 %     orthant-wise steps for L1.  'exact' takes the Fisher matrix of the
 %     model (exactly up to n = 14; beyond, its entries of 3 and 4 spins are
 %     estimated from the pair moments, which suits sparse, spike-like data
-%     and makes the last digits cost a few more iterations).  'pseudo' is
-%     minimised by limited-memory BFGS (6 pairs, a backtracking line
-%     search): Newton steps on its Hessian's products took fewer
-%     evaluations but no less time.  Either stops when the largest entry of the gradient of F (with L1: its least
-%     subgradient) is at most 'TolGrad', or after 'MaxIter' iterations, or
-%     when no step lowers F (exitFlag 'noProgress').
+%     and makes the last digits cost a few more iterations).  'pseudo'
+%     takes Newton steps with a backtracking line search (its F is
+%     convex), each solved by conjugate gradients on its Hessian's
+%     products in single precision, which the curvature weights of an
+%     evaluation give (copies of the states and of the weights, 12 M n
+%     bytes); with L1, or where those copies exceed a GiB, limited-memory
+%     BFGS (6 pairs, orthant-wise for L1).  Either stops when the largest
+%     entry of the gradient of F (with L1: its least subgradient) is at
+%     most 'TolGrad', or after 'MaxIter' iterations, or when no step lowers
+%     F (exitFlag 'noProgress'; 'lineSearch' from limited-memory BFGS).
 %
 %   Options (names in any case)
 %     'Method'    'auto', 'exact', 'pseudo', 'gibbs', or methods joined by
