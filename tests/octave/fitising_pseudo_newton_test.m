@@ -53,6 +53,21 @@
 %! assert (! c1.exact && c0.exact);
 %! assert (H1, H0, 1e-6 * max (abs (H0)));
 %! assert (c1.diagonal, c0.diagonal, 1e-6 * max (c0.diagonal));
+%! ## At zero, value, gradient and exact products from the moments, with
+%! ## weights and a mask.
+%! w = 1 + mod ((1:rows (X)).', 4);
+%! mask = rand (n) < 0.7;
+%! data = in_private (@fit_data, X, "", w);
+%! pairs = in_private (@fit_fitted_pairs, mask, n);
+%! fast = in_private (@fit_pseudo_objective, data, pairs, true);
+%! exact = in_private (@fit_pseudo_objective, data, pairs);
+%! zero = zeros (numel (pairs) + n, 1);  v = randn (size (zero));
+%! [f1, g1, c1] = in_private (fast, zero);
+%! [f0, g0, c0] = in_private (exact, zero);
+%! assert (f1, f0, 1e-13);
+%! assert (g1, g0, 1e-13);
+%! assert (in_private (c1.Hv, v), in_private (c0.Hv, v), 1e-12);
+%! assert (c1.diagonal, c0.diagonal, 1e-13);
 
 ## From zero and from b = 30 (every spin +1, no curvature at the start) to
 ## the same zero gradient, in few evaluations; the L1-free fit takes Newton
