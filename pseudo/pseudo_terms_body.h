@@ -23,31 +23,34 @@ struct PseudoTerms {
 
     static V c(double a) { return M::splat(a); }
 
-    // sech^2 h = 4 e / q^2, without the cancellation of 1 - tanh^2 h.
-    static V sech2Of(V e, V q) { return M::div(M::mul(c(4.0), e), M::mul(q, q)); }
+    // sech^2 h = 4 e / q^2 = 4 e r^2 with r = 1/q, without the
+    // cancellation of 1 - tanh^2 h.
+    static V sech2Of(V e, V r) { return M::mul(M::mul(c(4.0), e), M::mul(r, r)); }
 
-    // With a = |h|, e = exp(-2a), q = 1 + e: log(2 cosh h) = a + log q,
-    // tanh h = sign(h) (2/q - 1).
+    // With a = |h|, e = exp(-2a), q = 1 + e, r = 1/q: log(2 cosh h) =
+    // a + log q, tanh h = sign(h) (2r - 1) (2r is 2/q to the bit: doubling
+    // commutes with rounding).
     static void residualLanes(const double* x, double* h, const double* w, double* rowTerms, double* sech2Out)
     {
         const V hv = M::load(h), xv = M::load(x);
         const V a = M::bitAndNot(c(-0.0), hv);
         const V e = Math::exp(M::mul(c(-2.0), a));
         const V q = M::add(c(1.0), e);
+        const V r = M::div(c(1.0), q);
         if (sech2Out)
-            M::store(sech2Out, M::mul(M::load(w), sech2Of(e, q)));
+            M::store(sech2Out, M::mul(M::load(w), sech2Of(e, r)));
         const V term = M::sub(M::sub(M::mul(xv, hv), a), Math::log(q));
         M::store(rowTerms, M::add(M::load(rowTerms), term));
         const V sign = M::select(M::less(c(0.0), hv), c(1.0), M::select(M::less(hv, c(0.0)), c(-1.0), c(0.0)));
-        const V tanh = M::mul(sign, M::sub(M::div(c(2.0), q), c(1.0)));
+        const V tanh = M::mul(sign, M::sub(M::mul(c(2.0), r), c(1.0)));
         M::store(h, M::mul(M::load(w), M::sub(xv, tanh)));
     }
 
     static void curvatureLanes(const double* h, double* d, const double* w)
     {
         const V e = Math::exp(M::mul(c(-2.0), M::bitAndNot(c(-0.0), M::load(h))));
-        const V q = M::add(c(1.0), e);
-        M::store(d, M::mul(M::mul(M::load(w), sech2Of(e, q)), M::load(d)));
+        const V r = M::div(c(1.0), M::add(c(1.0), e));
+        M::store(d, M::mul(M::mul(M::load(w), sech2Of(e, r)), M::load(d)));
     }
 
     static void residuals(const double* x, double* h, const double* w, double* rowTerms, double* sech2Out,
