@@ -17,6 +17,15 @@ function pseudo_bench(part)
 %       of bench/pseudo_nodewise.py (run after 'fits'): the largest
 %       difference of W from the node-wise couplings' symmetric part, and
 %       of the node-wise couplings from their own transpose.
+%   pseudo_bench('weights')   per call at n = 60, M = 2e4 (bench/
+%       sparse_planted, at its fit): an evaluation with and without the
+%       curvature weights, a Hessian product from them (fitising's, in
+%       single precision) and by the plug-in, in units of X*W and X'*X;
+%       the best of 20 each.
+%   pseudo_bench('newton')    fitising's pseudo fit ('L2' 1e-4) of a sparse
+%       200-spin and a dense 50-spin model (M = 1e5 Gibbs states) against
+%       limited-memory BFGS on the same objective (bench/old_fit.m), in
+%       units of X*W and X'*X.
 % Run from the source tree, e.g.
 %   ISINGMEX_THREADS=4 taskset -c 0-3 octave-cli -q -H --path build/plugins \
 %     --eval "addpath bench; pseudo_bench('products')"
@@ -25,7 +34,58 @@ switch part
   case 'memory',   memoryPart();
   case 'fits',     fitsPart();
   case 'compare',  comparePart();
+  case 'weights',  weightsPart();
+  case 'newton',   newtonPart();
 end
+end
+
+function weightsPart()
+X = sparse_planted(60, 2e4, 3);
+n = 60;
+fit = fitising(X, 'Method', 'pseudo', 'L2', 1e-4);
+[W, b] = deal(fit.W, fit.b);
+randn('state', 1);
+V = randn(n);  V = (V + V.') .* ~eye(n);  vb = randn(n, 1);
+[~, ~, ~, D] = isingpseudo(W, b, X);
+A = single([X ones(size(X, 1), 1)]);  At = A.';
+unit = best(@() products(X, W));
+row = @(name, t) fprintf('%-32s %7.2f ms = %5.2f units\n', name, 1e3 * t, t / unit);
+fprintf('%-32s %7.2f ms\n', 'X*W and X''*X (the unit)', 1e3 * unit);
+row('evaluation', best(@() isingpseudo(W, b, X)));
+row('evaluation with D', best(@() withWeights(W, b, X)));
+row('product from D (single)', best(@() At * (D .* (A * single([V; vb.'])))));
+row('product by the plug-in', best(@() isingpseudo(W, b, X, [], V, vb)));
+end
+
+function newtonPart()
+randn('state', 1);
+W = randn(50) / (2 * sqrt(50));  W = triu(W, 1);  W = W + W.';
+dense = isingsample(W, 0.2 * randn(50, 1), 1e5, 'Method', 'gibbs', 'Sweeps', 50, 'Seed', 1);
+cases = {sparse_planted(200, 1e5, 5), 'sparse 200';  dense, 'dense 50'};
+for c = 1:size(cases, 1)
+  X = cases{c, 1};
+  fit = fitising(X, 'Method', 'pseudo', 'L2', 1e-4);
+  unit = best(@() products(X, fit.W));
+  [old, seconds] = old_fit(X, {'L2', 1e-4}, 'pseudo');
+  fprintf('%s: %d evaluations %.3g s = %.1f units, gradient %.2g; L-BFGS %d evaluations %.3g s = %.1f units\n', ...
+          cases{c, 2}, fit.evaluations, fit.seconds, fit.seconds / unit, fit.gradient, ...
+          old.evaluations, seconds, seconds / unit);
+end
+end
+
+function t = best(f)
+t = inf;
+for r = 1:20
+  tic;  f();  t = min(t, toc);
+end
+end
+
+function products(X, W)
+H = X * W;  G = X.' * X;
+end
+
+function withWeights(W, b, X)
+[f, G, g, D] = isingpseudo(W, b, X);
 end
 
 function productsPart()

@@ -95,9 +95,9 @@ struct ListedMessage {
     /* isingpseudo, in the order of its checks (its W and b checks, the */                                     \
     /* memory refusal, the scratch's and the interrupt are the shared rows). */                                  \
     ROW(isingpseudoUsage, argumentCount,                                                                          \
-        "Usage: [f GW gb] = isingpseudo(W,b,X); or isingpseudo(W,b,X,w); or [HW Hb] = isingpseudo(W,b,X,w,V,vb);") \
+        "Usage: [f GW gb D] = isingpseudo(W,b,X); or isingpseudo(W,b,X,w); or [HW Hb] = isingpseudo(W,b,X,w,V,vb);") \
     ROW(isingpseudoResultUsage, resultCount,                                                                      \
-        "Usage: [f GW gb] = isingpseudo(W,b,X,w);\n   [HW Hb] = isingpseudo(W,b,X,w,V,vb);")                     \
+        "Usage: [f GW gb D] = isingpseudo(W,b,X,w);\n   [HW Hb] = isingpseudo(W,b,X,w,V,vb);")                     \
     ROW(statesNotSpinMatrix, statesNotSpinMatrix,                                                                 \
         "X must be an int8 or real double matrix of -1/+1 states, or a logical or uint8 matrix of 0/1 states")    \
     ROW(statesNotMatchingW, statesNotMatchingW, "X must have n columns, one state of W's n spins per row")        \

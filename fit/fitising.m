@@ -65,13 +65,17 @@ function fit = fitising(X, varargin)
 %     spike-like data, and corrected by the secant pairs of the last
 %     steps.  Where those steps stall (denser data: the gradient halved
 %     less than once in 5 iterations), the rest of the fit takes the exact
-%     matrix, if one enumeration is expected to take at most 10 s.  The
-%     fit starts from the independent model of the data's means.  'pseudo' is
-%     minimised by limited-memory BFGS (6 pairs, a backtracking line
-%     search): Newton steps on its Hessian's products took fewer
-%     evaluations but no less time.  Either stops when the largest entry of the gradient of F (with L1: its least
-%     subgradient) is at most 'TolGrad', or after 'MaxIter' iterations, or
-%     when no step lowers F (exitFlag 'noProgress').
+%     matrix, if one enumeration is expected to take at most 10 s.
+%     'pseudo' takes Newton steps with a backtracking line search (its F is
+%     convex), each solved by conjugate gradients on its Hessian's
+%     products in single precision, which the curvature weights of an
+%     evaluation give (copies of the states and of the weights, 12 M n
+%     bytes); with L1, or where those copies exceed a GiB, limited-memory
+%     BFGS (6 pairs, orthant-wise for L1).  Every fit starts from the
+%     independent model of the data's means.  Either stops when the largest
+%     entry of the gradient of F (with L1: its least subgradient) is at
+%     most 'TolGrad', or after 'MaxIter' iterations, or when no step lowers
+%     F (exitFlag 'noProgress'; 'lineSearch' from limited-memory BFGS).
 %
 %   Options (names in any case)
 %     'Method'    'auto', 'exact', 'pseudo', 'gibbs', or methods joined by

@@ -13,6 +13,14 @@ function varargout = isingpseudo(varargin)
 %   [f, GW, gb] = ISINGPSEUDO(W, b, X, w) weighs row m by w(m) (M finite
 %   nonnegative weights, not all 0, normalised to sum 1; [] for 1 each).
 %
+%   [f, GW, gb, D] = ISINGPSEUDO(W, b, X, w) also returns the curvature
+%   weights D = w .* sech(h).^2 (M x n, single precision), from which
+%   products of the Hessian at this model take two matrix products and no
+%   pass of their own: with A = [double(X) ones(M, 1)] in the -1/+1 coding,
+%   E = D .* (A * [V; vb(:)']) and G = A' * E give HW = G(1:n,:) + G(1:n,:)'
+%   off the diagonal and Hb = sum(E)', within single precision.  D takes 4 M n
+%   bytes.
+%
 %   [HW, Hb] = ISINGPSEUDO(W, b, X, w, V, vb) returns the product of the
 %   Hessian of f with the direction (V, vb): V n x n (its symmetric part off
 %   the diagonal counts), vb n elements.  HW is n x n (symmetric, zero
@@ -48,9 +56,9 @@ function varargout = isingpseudo(varargin)
 %   Errors (Octave prefixes "isingpseudo: "), each with the identifier
 %   isingmex:isingpseudo:MNEMONIC (err.identifier after TRY ... CATCH err)
 %     badThreadLimit       ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)
-%     argumentCount        Usage: [f GW gb] = isingpseudo(W,b,X); or isingpseudo(W,b,X,w); or
+%     argumentCount        Usage: [f GW gb D] = isingpseudo(W,b,X); or isingpseudo(W,b,X,w); or
 %                          [HW Hb] = isingpseudo(W,b,X,w,V,vb);  (not three, four or six inputs)
-%     resultCount          Usage: [f GW gb] = isingpseudo(W,b,X,w); ...  (too many outputs)
+%     resultCount          Usage: [f GW gb D] = isingpseudo(W,b,X,w); ...  (too many outputs)
 %     wNotRealDouble       Matrix W must be a real double array
 %     bNotRealDouble       Vector b must be a real double array
 %     notSquare            Matrix W is not square

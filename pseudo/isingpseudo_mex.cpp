@@ -1,8 +1,8 @@
 // isingpseudo: the pseudo-likelihood of states under an Ising model, its
 // gradient, and its Hessian's product with a direction.
 //
-//   [f GW gb] = isingpseudo(W, b, X)
-//   [f GW gb] = isingpseudo(W, b, X, w)
+//   [f GW gb D] = isingpseudo(W, b, X)
+//   [f GW gb D] = isingpseudo(W, b, X, w)
 //   [HW Hb]   = isingpseudo(W, b, X, w, V, vb)
 #include "mex_gateway.h"
 #include "pseudo_likelihood.h"
@@ -20,8 +20,8 @@ namespace {
 
 enum ArgumentSlot { W_IN, B_IN, X_IN, WEIGHTS_IN, V_IN, VB_IN };
 constexpr int LEAST_ARGUMENTS = 3, WEIGHTED_ARGUMENTS = 4, CURVATURE_ARGUMENTS = 6;
-enum ResultSlot { VALUE_OUT, GW_OUT, GB_OUT };
-constexpr int OBJECTIVE_RESULTS = 3, CURVATURE_RESULTS = 2;
+enum ResultSlot { VALUE_OUT, GW_OUT, GB_OUT, WEIGHTS_OUT };
+constexpr int OBJECTIVE_RESULTS = 4, CURVATURE_RESULTS = 2;
 
 constexpr double bytesPerGibibyte = 1073741824.0;
 
@@ -32,6 +32,7 @@ struct CallRequest {
     const double* V;
     const double* vb;
     std::size_t n;
+    bool curvatureWeights;  // D asked for
 };
 
 // The states as they are held: no copy of them is made.
@@ -77,6 +78,7 @@ CallRequest requestOrFail(int nlhs, int nrhs, const mxArray* prhs[])
     if (nlhs > (nrhs == CURVATURE_ARGUMENTS ? CURVATURE_RESULTS : OBJECTIVE_RESULTS))
         fail(errors::isingpseudoResultUsage);
     CallRequest request{};
+    request.curvatureWeights = nrhs != CURVATURE_ARGUMENTS && nlhs > WEIGHTS_OUT;
     request.W = couplingsArgument(prhs[W_IN]);
     request.b = fieldsArgument(prhs[B_IN]);
     request.n = static_cast<std::size_t>(modelOrder(prhs[W_IN], prhs[B_IN]));
@@ -101,8 +103,11 @@ void refuseTooLarge(const CallRequest& request, int threads)
 {
     const bool curvature = request.V != nullptr;
     const double square = 8.0 * static_cast<double>(request.n) * static_cast<double>(request.n);
+    const double weights = request.curvatureWeights ? 4.0 * static_cast<double>(request.data.rows) *
+                                                          static_cast<double>(request.n)
+                                                    : 0.0;
     const double bytes = pseudoScratchBytes(request.data.rows, request.n, threads, curvature) +
-                         square * (curvature ? 3.0 : 2.0);
+                         square * (curvature ? 3.0 : 2.0) + weights;
     const double memory = machineMemoryBytes();
     if (memory > 0.0 && bytes > memory)
         failWithFigures(errors::tooLarge, bytes / bytesPerGibibyte, memory / bytesPerGibibyte);
@@ -124,7 +129,7 @@ struct Outcome {
     std::vector<double> GW, gb;
 };
 
-void compute(const CallRequest& request, const CallContext& call, Outcome& outcome)
+void compute(const CallRequest& request, const CallContext& call, float* weights, Outcome& outcome)
 {
     std::vector<double> W, V;
     try {
@@ -137,11 +142,19 @@ void compute(const CallRequest& request, const CallContext& call, Outcome& outco
         outcome.status = CallOutcome::noScratch;
         return;
     }
-    PseudoResult result{0.0, outcome.GW.data(), outcome.gb.data()};
+    PseudoResult result{0.0, outcome.GW.data(), outcome.gb.data(), weights};
     const PseudoModel model{W.data(), request.b};
     outcome.status = request.V ? pseudoCurvatureProduct(request.data, model, V.data(), request.vb, result, call)
                                : pseudoObjective(request.data, model, result, call);
     outcome.value = result.value;
+}
+
+// An M x n single result, zero-filled, created into its slot (null when
+// the host cannot make it).
+float* createSingleResult(mxArray** slot, std::size_t rows, std::size_t columns)
+{
+    *slot = mxCreateNumericMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(columns), mxSINGLE_CLASS, mxREAL);
+    return *slot ? static_cast<float*>(mxGetData(*slot)) : nullptr;
 }
 
 // Ends a call whose computation did not finish, once its memory is freed.
@@ -165,9 +178,16 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
     refuseTooLarge(request, threads);
     CallControl control(hostInterruptPending);
     Outcome outcome{};
-    compute(request, {threads, &control}, outcome);
-    if (outcome.status != CallOutcome::done)
+    float* weights = request.curvatureWeights ? createSingleResult(&plhs[WEIGHTS_OUT], request.data.rows, request.n)
+                                              : nullptr;
+    if (request.curvatureWeights && !weights)
+        fail(errors::outOfMemory);
+    compute(request, {threads, &control}, weights, outcome);
+    if (outcome.status != CallOutcome::done) {
+        if (weights)
+            destroyResult(&plhs[WEIGHTS_OUT]);
         endUnfinished(outcome);
+    }
     const std::size_t n = request.n;
     int slot = 0;
     if (!request.V)
@@ -176,4 +196,5 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
         std::copy(outcome.GW.begin(), outcome.GW.end(), createResult(&plhs[slot++], n, n));
     if (nlhs > slot)
         std::copy(outcome.gb.begin(), outcome.gb.end(), createResult(&plhs[slot], n, 1));
+    // D, if asked for, was created in its slot before the pass.
 }

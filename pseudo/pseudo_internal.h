@@ -34,12 +34,23 @@ bool loadStates(const PseudoData& data, std::size_t begin, std::size_t end, doub
 // The rows' weights divided by the total (1/M each without weights).
 void loadWeights(const PseudoData& data, double total, std::size_t begin, std::size_t end, double* w);
 
+// Where a piece's curvature weights w .* sech^2(H) go, in single
+// precision: column j at out + j * ld (null: not asked for); column is
+// scratch of the piece's rows.
+struct WeightsOut {
+    float* out;
+    std::size_t ld;
+    double* column;
+};
+
 // A piece of `count` rows: X its states and H its local fields (n columns
 // each, column j at j * ld), w its normalised weights.  Overwrites H with
-// the residuals w .* (X - tanh H) and returns the piece's
-// sum_m w_m sum_j [x h - log(2 cosh h)]; rowTerms is scratch of count.
+// the residuals w .* (X - tanh H), writes the curvature weights where asked,
+// and returns the piece's sum_m w_m sum_j [x h - log(2 cosh h)]; rowTerms is
+// scratch of count.
 double valueAndResiduals(const double* X, double* H, std::size_t ld, const double* w, std::size_t count,
-                         std::size_t n, double* rowTerms, const PseudoTermKernels& kernels);
+                         std::size_t n, double* rowTerms, const WeightsOut& weights,
+                         const PseudoTermKernels& kernels);
 
 // The same piece with the direction's fields D beside H: overwrites D with
 // w .* sech^2(H) .* D.

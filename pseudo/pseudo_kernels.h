@@ -11,8 +11,10 @@ namespace ising {
 
 struct PseudoTermKernels {
     // h (the local fields in, the residuals w .* (x - tanh h) out) and
-    // rowTerms += x h - log(2 cosh h), over `count` rows.
-    void (*residuals)(const double* x, double* h, const double* w, double* rowTerms, std::size_t count);
+    // rowTerms += x h - log(2 cosh h), over `count` rows; where sech2Out
+    // is not null it receives the curvature weights w .* sech^2(h).
+    void (*residuals)(const double* x, double* h, const double* w, double* rowTerms, double* sech2Out,
+                      std::size_t count);
     // d (the direction's fields in) = w .* sech^2(h) .* d.
     void (*curvature)(const double* h, double* d, const double* w, std::size_t count);
 };

@@ -42,6 +42,13 @@ struct Pass {
     bool curvature;
     double totalWeight;
     const PseudoTermKernels* kernels;
+    float* curvatureWeights;
+};
+
+// A worker's scratch: a piece's row terms and one column of its weights.
+struct WorkerScratch {
+    double* rowTerms;
+    double* column;
 };
 
 // The weights' total in row order (M without weights).
@@ -65,7 +72,7 @@ auto scratchOf(const Layout& layout, std::size_t columns)
         return Shared{c.take<double>(rows * (n + 1)), c.take<double>(rows * cols), c.take<double>(rows),
                       c.take<double>(pieces),         c.take<double>((n + 1) * cols), c.take<double>((n + 1) * n)};
     };
-    auto worker = [=](ScratchCarver& c) { return c.take<double>(piece); };
+    auto worker = [=](ScratchCarver& c) { return WorkerScratch{c.take<double>(piece), c.take<double>(piece)}; };
     return makeTeamScratch(shared, worker);
 }
 
@@ -96,8 +103,8 @@ bool loadPiece(const Pass& pass, const Shared& s, std::size_t chunkBegin, const 
 }
 
 // Step three for a piece: its residuals (or curvature terms) and value.
-void termsOfPiece(const Pass& pass, const Shared& s, double* rowTerms, std::size_t index,
-                  const ItemRange& piece)
+void termsOfPiece(const Pass& pass, const Shared& s, const WorkerScratch& mine, std::size_t chunkBegin,
+                  std::size_t index, const ItemRange& piece)
 {
     const std::size_t ld = pass.layout.chunkRows, n = pass.layout.n, count = piece.end - piece.begin;
     double* H = s.H + piece.begin;
@@ -105,8 +112,10 @@ void termsOfPiece(const Pass& pass, const Shared& s, double* rowTerms, std::size
         curvatureTerms(H, H + n * ld, ld, s.w + piece.begin, count, n, *pass.kernels);
         s.pieceValues[index] = 0.0;
     } else {
-        s.pieceValues[index] =
-            valueAndResiduals(s.X + piece.begin, H, ld, s.w + piece.begin, count, n, rowTerms, *pass.kernels);
+        float* out = pass.curvatureWeights ? pass.curvatureWeights + chunkBegin + piece.begin : nullptr;
+        const WeightsOut weights{out, pass.layout.rows, mine.column};
+        s.pieceValues[index] = valueAndResiduals(s.X + piece.begin, H, ld, s.w + piece.begin, count, n,
+                                                 mine.rowTerms, weights, *pass.kernels);
     }
 }
 
@@ -119,7 +128,7 @@ struct ChunkSteps {
     std::atomic<bool>& outsideCoding;
     double& value;
 
-    bool run(int worker, int workers, double* rowTerms)
+    bool run(int worker, int workers, const WorkerScratch& scratch)
     {
         const Layout& layout = pass.layout;
         const std::size_t n = layout.n, ld = layout.chunkRows;
@@ -139,7 +148,7 @@ struct ChunkSteps {
             if (!barrier.arriveAndWait(workers, control))
                 return false;
             for (std::size_t p = mine.begin; p < mine.end; ++p)
-                termsOfPiece(pass, s, rowTerms, p, rowsOfPiece(layout, count, p));
+                termsOfPiece(pass, s, scratch, rows.begin, p, rowsOfPiece(layout, count, p));
             if (!barrier.arriveAndWait(workers, control))
                 return false;
             if (worker == 0) {
@@ -185,7 +194,8 @@ CallOutcome runPass(const PseudoData& data, const PseudoModel& model, const doub
 {
     const bool curvature = VW != nullptr;
     const Pass pass{data, layoutOf(data.rows, data.n), curvature ? 2 * data.n : data.n, curvature,
-                    totalWeightOf(data), pseudoTermsFor(widestSimdTarget())};
+                    totalWeightOf(data), pseudoTermsFor(widestSimdTarget()),
+                    curvature ? nullptr : result.curvatureWeights};
     auto scratch = scratchOf(pass.layout, pass.columns);
     CallerOrOwnControl control(call);
     std::atomic<bool> outsideCoding{false};

@@ -42,15 +42,20 @@ struct PseudoModel {
 };
 
 // What the caller's arrays receive: the value, and the n x n and n parts of
-// its gradient (or of the Hessian's product with a direction).
+// its gradient (or of the Hessian's product with a direction); and, where
+// curvatureWeights is not null, the M x n curvature weights
+// w .* sech^2(h) in single precision (column-major), from which the
+// caller can take products of the Hessian at this model without another
+// pass: [X 1]' (D .* ([X 1] [V; vb'])).
 struct PseudoResult {
     double value;
     double* GW;
     double* gb;
+    float* curvatureWeights = nullptr;
 };
 
 
-// f, GW and gb.
+// f, GW and gb (and the curvature weights where asked).
 CallOutcome pseudoObjective(const PseudoData& data, const PseudoModel& model, PseudoResult& result,
                              const CallContext& call);
 

@@ -14,12 +14,18 @@ const PseudoTermKernels* pseudoTermsFor(SimdTarget target)
 namespace pseudo {
 
 double valueAndResiduals(const double* X, double* H, std::size_t ld, const double* w, std::size_t count,
-                         std::size_t n, double* rowTerms, const PseudoTermKernels& kernels)
+                         std::size_t n, double* rowTerms, const WeightsOut& weights,
+                         const PseudoTermKernels& kernels)
 {
     for (std::size_t i = 0; i < count; ++i)
         rowTerms[i] = 0.0;
-    for (std::size_t j = 0; j < n; ++j)
-        kernels.residuals(X + j * ld, H + j * ld, w, rowTerms, count);
+    double* const column = weights.out ? weights.column : nullptr;
+    for (std::size_t j = 0; j < n; ++j) {
+        kernels.residuals(X + j * ld, H + j * ld, w, rowTerms, column, count);
+        if (column)
+            for (std::size_t i = 0; i < count; ++i)
+                weights.out[i + j * weights.ld] = static_cast<float>(column[i]);
+    }
     double value = 0.0;
     for (std::size_t i = 0; i < count; ++i)
         value += w[i] * rowTerms[i];

@@ -1,11 +1,20 @@
 function [theta, out] = fit_method_pseudo(problem, theta, opt)
 % Maximum pseudo-likelihood: the pseudo-likelihood objective of the
-% states plus the L2 term, minimised by L-BFGS.  Its Newton steps
-% (fit_newton on the objective's Hessian products) take a third to a
-% tenth of the evaluations, but each conjugate-gradient product costs
-% about as much as an evaluation: their fits took as long or longer
-% (doc/benchmarks-pseudo.md), so the products serve the tests and
-% benchmarks for now.
-obj = fit_penalty(fit_pseudo_objective(problem.data, problem.pairs), problem.l2);
-[theta, out] = fit_lbfgs(obj, theta, opt);
+% states plus the L2 term.  Without an L1 term, and where a single copy of
+% the states and the curvature weights (12 M n bytes) take at most a GiB,
+% Newton steps on the Hessian's products in single precision
+% (fit_pseudo_newton): on a sparse model of 60 spins 8 evaluations and 63
+% products, each product about a fifth of an evaluation's cost, where
+% limited-memory BFGS took 86 evaluations (doc/benchmarks-fitising.md).
+% Otherwise limited-memory BFGS (orthant-wise with L1), whose tens of
+% evaluations beat conjugate gradients on the plug-in's own products,
+% each of which costs about an evaluation.
+[M, n] = size(problem.data.states);
+newton = ~any(opt.l1(:)) && 12 * M * n <= 2^30 && exist('isingpseudo', 'file') == 3;
+obj = fit_penalty(fit_pseudo_objective(problem.data, problem.pairs, newton), problem.l2);
+if newton
+  [theta, out] = fit_pseudo_newton(obj, theta, opt);
+else
+  [theta, out] = fit_lbfgs(obj, theta, opt);
+end
 end

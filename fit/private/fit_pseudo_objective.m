@@ -1,4 +1,4 @@
-function obj = fit_pseudo_objective(data, pairs)
+function obj = fit_pseudo_objective(data, pairs, singleProducts)
 % The negative weighted mean log pseudo-likelihood,
 %   F = -(1/sum w) sum_m w_m sum_j [x_mj h_mj - log(2 cosh h_mj)],
 % h = X W + b' (W symmetric, zero diagonal), and its gradient: two
@@ -10,14 +10,40 @@ function obj = fit_pseudo_objective(data, pairs)
 % on h stays in cache and the scratch is a few blocks, not copies of X
 % (its curvature, fit_pseudo_curvature, holds an M x n array and the
 % states as doubles).
+% With singleProducts true (and the plug-in), curv.Hv is two products in
+% single precision of copies of the states and of the curvature weights
+% the evaluation returns (fit_pseudo_weights_curvature): a fraction of the
+% cost of the plug-in's own product, which makes a pass of its own, and
+% rounded to about 1e-7 of its size (curv.exact false); the copies take
+% 12 M n bytes.  At theta = 0 (a fit's default start) it makes no pass:
+% there h = 0, and F, its gradient and its exact Hessian come from the
+% data's moments.
 X = data.states;
 n = size(X, 2);
 [j, k] = ind2sub([n n], pairs(:));
-if exist('isingpseudo', 'file') == 3
-  obj = @pluginObjective;
-else
+if exist('isingpseudo', 'file') ~= 3
   obj = @(theta) blockObjective(theta, X, data.weights / sum(data.weights), pairs);
+elseif nargin > 2 && singleProducts
+  A = single([fit_state_rows(X, 1:size(X, 1)), ones(size(X, 1), 1)]);
+  At = A.';
+  obj = @singleObjective;
+else
+  obj = @pluginObjective;
 end
+  function [f, g, curv] = singleObjective(theta)
+    if ~any(theta)
+      [f, g, curv] = atZero(data, pairs);
+      return
+    end
+    [W, b] = fit_unpack_theta(theta, pairs, n);
+    if nargout > 2
+      [f, GW, gb, D] = isingpseudo(W, b, X, data.weights);
+      curv = fit_pseudo_weights_curvature(A, At, D, pairs);
+    else
+      [f, GW, gb] = isingpseudo(W, b, X, data.weights);
+    end
+    g = [GW(pairs); gb];
+  end
   function [f, g, curv] = pluginObjective(theta)
     [W, b] = fit_unpack_theta(theta, pairs, n);
     [f, GW, gb] = isingpseudo(W, b, X, data.weights);
@@ -76,4 +102,23 @@ q = 1 + exp(-2 * a);
 f = w.' * sum(X .* h - a - log(q), 2);
 R = w .* (X - ((h > 0) - (h < 0)) .* (2 ./ q - 1));
 sech2 = 4 * (q - 1) ./ q.^2;           % 1 - tanh^2 h, without cancellation
+end
+
+function [f, g, curv] = atZero(data, pairs)
+% At W = 0, b = 0: tanh h = 0 and sech^2 h = 1, so F = n log 2, the
+% gradient is -[2 C(pairs); m] (C the weighted pair moments, m the means)
+% and a Hessian product is [X 1]' w ([X 1] [V; c']) = Q [V; c'] with Q the
+% moments of [X 1]: n^3 work, none over the states.
+n = numel(data.mean);
+f = n * log(2);
+g = -[2 * data.pair(pairs); data.mean];
+Q = [data.pair, data.mean; data.mean.', 1];
+curv = struct('Hv', @times, 'diagonal', [2 * ones(numel(pairs), 1); ones(n, 1)], 'exact', true);
+  function Hv = times(v)
+    [V, c] = fit_unpack_theta(v, pairs, n);
+    G = Q * [V; c.'];
+    S = G(1:n, :);
+    S = S + S.';
+    Hv = [S(pairs); G(n + 1, :).'];
+  end
 end

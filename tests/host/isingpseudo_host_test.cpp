@@ -41,7 +41,7 @@ std::vector<FailedCall> failedCalls()
         {"two arguments", 1, {square(1), column(1)}, ising::errors::isingpseudoUsage.text},
         {"five arguments", 1, {square(1), column(1), int8States(2, 1), shaped(0, 0), square(1)},
          ising::errors::isingpseudoUsage.text},
-        {"four results", 4, {square(1), column(1), int8States(2, 1)}, ising::errors::isingpseudoResultUsage.text},
+        {"five results", 5, {square(1), column(1), int8States(2, 1)}, ising::errors::isingpseudoResultUsage.text},
         {"three results with a direction", 3,
          {square(1), column(1), int8States(2, 1), shaped(0, 0), square(1), column(1)}, ising::errors::isingpseudoResultUsage.text},
         {"W int8", 1, {ofKind(MEXHOST_INT8, 1, 1), column(1), int8States(2, 1)}, "Matrix W must be a real double array"},
@@ -66,6 +66,9 @@ std::vector<FailedCall> failedCalls()
          "X must hold -1 and +1 only (int8, double) or 0 and 1 only (logical, uint8)"},
         {"X all 0 (double)", 3, {square(2), column(2), shaped(600, 2)},
          "X must hold -1 and +1 only (int8, double) or 0 and 1 only (logical, uint8)"},
+        // D is made before the pass that finds the bad state: gone again.
+        {"X all 0 (double), D asked for", 4, {square(2), column(2), shaped(600, 2)},
+         "X must hold -1 and +1 only (int8, double) or 0 and 1 only (logical, uint8)"},
     };
 }
 
@@ -83,7 +86,7 @@ TEST_P(IsingpseudoHost, EachFailedCheckEndsTheCallWithItsExactMessageAndNoResult
     }
 }
 
-// [f GW gb] and [HW Hb]: the slots asked for, shaped, and nothing else.
+// [f GW gb D] and [HW Hb]: the slots asked for, shaped, and nothing else.
 TEST_P(IsingpseudoHost, FillsTheSlotsAskedForAndHandsOverEveryArray)
 {
     const Arguments objective = args(square(3), column(3), int8States(50, 3));
@@ -91,7 +94,7 @@ TEST_P(IsingpseudoHost, FillsTheSlotsAskedForAndHandsOverEveryArray)
     struct Shape {
         std::size_t rows, columns;
     };
-    const std::vector<Shape> objectiveShapes = {{1, 1}, {3, 3}, {3, 1}}, curvatureShapes = {{3, 3}, {3, 1}};
+    const std::vector<Shape> objectiveShapes = {{1, 1}, {3, 3}, {3, 1}, {50, 3}}, curvatureShapes = {{3, 3}, {3, 1}};
     for (bool withDirection : {false, true}) {
         const std::vector<Shape>& shapes = withDirection ? curvatureShapes : objectiveShapes;
         for (int nlhs = 0; nlhs <= static_cast<int>(shapes.size()); ++nlhs) {

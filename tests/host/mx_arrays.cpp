@@ -226,12 +226,14 @@ extern "C" mwSize mxGetNumberOfDimensions(const mxArray* a)
 
 extern "C" void* mxGetData(const mxArray* a) { return checked(a)->real; }
 
-// The numeric classes the plug-ins create: doubles and 8-bit integers.
+// The numeric classes the plug-ins create: doubles, singles and 8-bit
+// integers.
 extern "C" mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classid, mxComplexity flag)
 {
-    if (classid != mxDOUBLE_CLASS && classid != mxINT8_CLASS)
+    if (classid != mxDOUBLE_CLASS && classid != mxINT8_CLASS && classid != mxSINGLE_CLASS)
         hostFault("a module asked for a numeric class this host does not make");
-    return createResult(m, n, flag == mxCOMPLEX, classid == mxINT8_CLASS ? MEXHOST_INT8 : MEXHOST_DOUBLE);
+    const int cls = classid == mxINT8_CLASS ? MEXHOST_INT8 : classid == mxSINGLE_CLASS ? MEXHOST_SINGLE : MEXHOST_DOUBLE;
+    return createResult(m, n, flag == mxCOMPLEX, cls);
 }
 
 extern "C" bool mxIsLogical(const mxArray* a) { return checked(a)->cls == MEXHOST_LOGICAL; }

@@ -47,6 +47,18 @@
 %!   [H, h] = isingpseudo (W, b, stored (S, "logical"), w, A, vb);
 %!   assert (H, H0, 1e-12);
 %!   assert (h, h0, 1e-12);
+%!   ## The curvature weights: the help's products from them are H's.
+%!   [fd, Gd, gd, D] = isingpseudo (W, b, int8 (S), w);
+%!   assert (same_bits (fd, f) && same_bits (Gd, G) && same_bits (gd, g));
+%!   assert (class (D), "single");
+%!   P = [S ones(rows (S), 1)];
+%!   V = (A + A.') / 2 .* ! eye (columns (S));
+%!   E = double (D) .* (P * [V; vb.']);
+%!   HD = P.' * E;
+%!   HD = HD(1:end-1, :) + HD(1:end-1, :).';
+%!   HD(1:columns (S) + 1:end) = 0;
+%!   assert (HD, H, 1e-6 * max (abs ([H(:); h])));
+%!   assert (sum (E, 1).', h, 1e-6 * max (abs ([H(:); h])));
 %! endfor
 
 ## Only the symmetric part of W off its diagonal counts, as for every

@@ -122,9 +122,9 @@
 %!   "isingpseudo", "setenv ('ISINGMEX_THREADS', '-1'); unwind_protect, isingpseudo (); unwind_protect_cleanup, unsetenv ('ISINGMEX_THREADS'); end_unwind_protect", ...
 %!     "badThreadLimit", "ISINGMEX_THREADS must be a positive integer (it caps the threads of a call)"
 %!   "isingpseudo", "isingpseudo (0, 0)", "argumentCount", ...
-%!     "Usage: [f GW gb] = isingpseudo(W,b,X); or isingpseudo(W,b,X,w); or [HW Hb] = isingpseudo(W,b,X,w,V,vb);"
+%!     "Usage: [f GW gb D] = isingpseudo(W,b,X); or isingpseudo(W,b,X,w); or [HW Hb] = isingpseudo(W,b,X,w,V,vb);"
 %!   "isingpseudo", "[a, b, c] = isingpseudo (0, 0, int8 (1), [], 0, 0)", "resultCount", ...
-%!     "Usage: [f GW gb] = isingpseudo(W,b,X,w);\n   [HW Hb] = isingpseudo(W,b,X,w,V,vb);"
+%!     "Usage: [f GW gb D] = isingpseudo(W,b,X,w);\n   [HW Hb] = isingpseudo(W,b,X,w,V,vb);"
 %!   "isingpseudo", "isingpseudo (int8 (0), 0, int8 (1))", "wNotRealDouble", "Matrix W must be a real double array"
 %!   "isingpseudo", "isingpseudo (0, single (0), int8 (1))", "bNotRealDouble", "Vector b must be a real double array"
 %!   "isingpseudo", "isingpseudo (ones (2, 3), 0, int8 (1))", "notSquare", "Matrix W is not square"

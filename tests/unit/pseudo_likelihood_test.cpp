@@ -2,7 +2,8 @@
 // (log(2 cosh h) and tanh from the C library), its curvature product
 // against central differences of its own gradient, and the bits it keeps
 // across the three storages of the same spins, across team sizes and
-// across the targets of its elementwise kernel.
+// across the targets of its elementwise kernel; the curvature weights it
+// gives on the way against the exact curvature product.
 #include "double_bits.h"
 #include "pseudo_kernels.h"
 #include "pseudo_likelihood.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -217,6 +219,62 @@ TEST(PseudoLikelihood, CurvatureProductIsTheGradientsDerivative)
     }
 }
 
+// [X 1]' (D .* ([X 1] [V; vb'])) in double from the pass's single curvature
+// weights D: the Hessian's product, off the diagonal symmetrised.
+Reference productFromWeights(const Sample& s, const std::vector<float>& D, const std::vector<double>& V,
+                             const std::vector<double>& vb)
+{
+    const std::size_t n = s.n, M = s.rows;
+    Reference r{0.0, std::vector<double>(n * n, 0.0), std::vector<double>(n, 0.0)};
+    std::vector<double> XE(n * n, 0.0);
+    for (std::size_t i = 0; i < M; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+            double field = vb[j];
+            for (std::size_t k = 0; k < n; ++k)
+                field += s.spins[i + k * M] * V[k + j * n];
+            const double e = static_cast<double>(D[i + j * M]) * field;
+            r.gb[j] += e;
+            for (std::size_t k = 0; k < n; ++k)
+                XE[k + j * n] += s.spins[i + k * M] * e;
+        }
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t j = 0; j < n; ++j)
+            r.GW[j + k * n] = j == k ? 0.0 : XE[j + k * n] + XE[k + j * n];
+    return r;
+}
+
+// The curvature weights a pass gives on the way: the exact product's
+// within single precision, over two chunks of rows, weighted and not; the
+// value and gradient keep their bits; the weights' bits are the same on
+// every team size.
+TEST(PseudoLikelihood, CurvatureWeightsGiveTheHessiansProducts)
+{
+    for (const Case& c : {Case{70001, 32, 0.2, true}, Case{300, 6, 2.0, false}}) {
+        const Sample s = drawSample(c.rows, c.n, c.scale, c.weighted, 13);
+        std::mt19937_64 rng(8);
+        const std::vector<double> V = symmetricZeroDiagonal(s.n, 1.0, rng);
+        const std::vector<double> vb(s.n, -0.5);
+        HeldStates held;
+        const PseudoData data = dataOf(s, StateStorage::int8PlusMinus, held);
+        std::vector<float> D(s.rows * s.n, -1.0f), D1 = D;
+        for (int threads : {1, 3}) {
+            Reference r{0.0, std::vector<double>(s.n * s.n), std::vector<double>(s.n)};
+            PseudoResult result{0.0, r.GW.data(), r.gb.data(), threads == 1 ? D1.data() : D.data()};
+            ASSERT_EQ(pseudoObjective(data, {s.W.data(), s.b.data()}, result, {threads, nullptr}), CallOutcome::done);
+            r.value = result.value;
+            EXPECT_TRUE(sameBits(r, run(s, StateStorage::int8PlusMinus, 1))) << threads;
+        }
+        EXPECT_EQ(std::memcmp(D.data(), D1.data(), D.size() * sizeof(float)), 0);
+        const Reference exact = run(s, StateStorage::int8PlusMinus, 1, V.data(), vb.data());
+        const Reference fromWeights = productFromWeights(s, D, V, vb);
+        double size = 0.0;
+        for (double v : exact.GW)
+            size = std::max(size, std::fabs(v));
+        EXPECT_LT(largestDifference(fromWeights.GW, exact.GW), 1e-6 * size) << c.rows;
+        EXPECT_LT(largestDifference(fromWeights.gb, exact.gb), 1e-6 * size) << c.rows;
+    }
+}
+
 TEST(PseudoLikelihood, RefusesAStateOutsideItsCoding)
 {
     const Sample s = drawSample(600, 3, 0.5, false, 2);
@@ -287,13 +345,21 @@ TEST(PseudoTermKernels, EveryTargetGivesThePortableBits)
                 h[i] = specialvalues::nanOrInfinityAtRate(field, 0.2, rng);
             }
             std::vector<double> hp = h, tp = terms, hk = h, tk = terms, dp = x, dk = x;
-            portable->residuals(x.data(), hp.data(), w.data(), tp.data(), count);
-            kernels->residuals(x.data(), hk.data(), w.data(), tk.data(), count);
+            std::vector<double> hw = h, tw = terms, sech2(count), ones(count, 1.0);
+            portable->residuals(x.data(), hp.data(), w.data(), tp.data(), nullptr, count);
+            kernels->residuals(x.data(), hk.data(), w.data(), tk.data(), nullptr, count);
+            kernels->residuals(x.data(), hw.data(), w.data(), tw.data(), sech2.data(), count);
             portable->curvature(h.data(), dp.data(), w.data(), count);
             kernels->curvature(h.data(), dk.data(), w.data(), count);
+            kernels->curvature(h.data(), ones.data(), w.data(), count);
             EXPECT_EQ(doublebits::firstDifferentElement("h", hk, hp), "") << simdTargetName(target);
             EXPECT_EQ(doublebits::firstDifferentElement("terms", tk, tp), "") << simdTargetName(target);
             EXPECT_EQ(doublebits::firstDifferentElement("d", dk, dp), "") << simdTargetName(target);
+            // The weights the residuals give on the way are the curvature
+            // kernel's of a direction of ones, and change nothing else.
+            EXPECT_EQ(doublebits::firstDifferentElement("sech2", sech2, ones), "") << simdTargetName(target);
+            EXPECT_EQ(doublebits::firstDifferentElement("h with weights", hw, hk), "") << simdTargetName(target);
+            EXPECT_EQ(doublebits::firstDifferentElement("terms with weights", tw, tk), "") << simdTargetName(target);
         }
     }
 }

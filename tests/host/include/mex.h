@@ -31,7 +31,7 @@ typedef size_t mwIndex;
 
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 /* The numeric classes a module creates, with the host's numbers. */
-typedef enum { mxDOUBLE_CLASS = 6, mxINT8_CLASS = 8 } mxClassID;
+typedef enum { mxDOUBLE_CLASS = 6, mxSINGLE_CLASS = 7, mxINT8_CLASS = 8 } mxClassID;
 
 /* libmx: arrays. */
 MEX_HOST_API size_t mxGetM(const mxArray* a);

@@ -1,0 +1,106 @@
+## fitising's pseudo-likelihood Newton steps: the single-precision
+## Hessian products from isingpseudo's curvature weights against the
+## plug-in's exact products, and fits of a sparse planted model that end at
+## a zero gradient (recomputed from the definition) in few evaluations,
+## from zero and from a saturated start, with limited-memory BFGS (the L1
+## fits) at the same optimum.  The minimiser and its objective are private
+## to fitising, so those calls run inside its private folder.
+
+%!function varargout = in_private (f, varargin)
+%!  here = pwd ();
+%!  cd (fullfile (fileparts (which ("fitising")), "private"));
+%!  unwind_protect
+%!    [varargout{1:nargout}] = f (varargin{:});
+%!  unwind_protect_cleanup
+%!    cd (here);
+%!  end_unwind_protect
+%!endfunction
+
+## A sparse model: about 4 couplings of +-0.5 a spin, Gibbs states.
+%!function X = sparse_states (n, M, seed)
+%!  rand ("state", seed);  randn ("state", seed);
+%!  W = 0.5 * sign (randn (n)) .* (rand (n) < 4 / (n - 1));
+%!  W = triu (W, 1);  W = W + W';
+%!  X = isingsample (W, 0.2 * randn (n, 1), M, "Method", "gibbs", "Sweeps", 50, "Seed", seed, "Class", "int8");
+%!endfunction
+
+## The largest entry of the pseudo-likelihood's gradient, L2 on the
+## couplings (as fitising's scalar 'L2').
+%!function g = largest_gradient (X, W, b, l2)
+%!  S = double (X);  M = rows (S);  upper = triu (true (columns (S)), 1);
+%!  R = S - tanh (S * W + b');
+%!  G = S' * R / M;
+%!  g = max (abs ([-(G(upper) + G'(upper)) + l2 * W(upper); -mean(R, 1)']));
+%!endfunction
+
+%!shared X, n
+%! n = 24;
+%! X = sparse_states (n, 6000, 3);
+
+## The products in single precision are the exact ones within 1e-6 of
+## their size, and the diagonal is the products' own diagonal.
+%!test
+%! pairs = find (triu (true (n), 1));  P = numel (pairs) + n;
+%! data = in_private (@fit_data, X, "", []);
+%! fast = in_private (@fit_pseudo_objective, data, pairs, true);
+%! exact = in_private (@fit_pseudo_objective, data, pairs);
+%! randn ("state", 4);
+%! theta = 0.3 * randn (P, 1);  v = randn (P, 1);
+%! [f1, g1, c1] = in_private (fast, theta);
+%! [f0, g0, c0] = in_private (exact, theta);
+%! H1 = in_private (c1.Hv, v);  H0 = in_private (c0.Hv, v);
+%! assert (same_bits (f1, f0) && same_bits (g1, g0));
+%! assert (! c1.exact && c0.exact);
+%! assert (H1, H0, 1e-6 * max (abs (H0)));
+%! assert (c1.diagonal, c0.diagonal, 1e-6 * max (c0.diagonal));
+%! ## At zero, value, gradient and exact products from the moments, with
+%! ## weights and a mask.
+%! w = 1 + mod ((1:rows (X)).', 4);
+%! mask = rand (n) < 0.7;
+%! data = in_private (@fit_data, X, "", w);
+%! pairs = in_private (@fit_fitted_pairs, mask, n);
+%! fast = in_private (@fit_pseudo_objective, data, pairs, true);
+%! exact = in_private (@fit_pseudo_objective, data, pairs);
+%! zero = zeros (numel (pairs) + n, 1);  v = randn (size (zero));
+%! [f1, g1, c1] = in_private (fast, zero);
+%! [f0, g0, c0] = in_private (exact, zero);
+%! assert (f1, f0, 1e-13);
+%! assert (g1, g0, 1e-13);
+%! assert (in_private (c1.Hv, v), in_private (c0.Hv, v), 1e-12);
+%! assert (c1.diagonal, c0.diagonal, 1e-13);
+
+## From zero and from b = 30 (every spin +1, no curvature at the start) to
+## the same zero gradient, in few evaluations; the L1-free fit takes Newton
+## steps and an L1 of 0 the same optimum; OutputFcn stops a Newton fit.
+%!test
+%! l2 = 1e-3;
+%! zero = fitising (X, "Method", "pseudo", "L2", l2);
+%! assert (zero.converged && zero.evaluations <= 15);
+%! assert (largest_gradient (X, zero.W, zero.b, l2) <= 1e-8);
+%! hot = fitising (X, "Method", "pseudo", "L2", l2, "Init", struct ("W", zeros (n), "b", 30 * ones (n, 1)));
+%! assert (hot.converged);
+%! assert ([hot.W(:); hot.b], [zero.W(:); zero.b], 1e-6);
+%! sparse = fitising (X, "Method", "pseudo", "L2", l2, "L1", 1e-3);
+%! assert (sparse.converged && any (sparse.W(:) == 0));
+%! stopped = fitising (X, "Method", "pseudo", "L2", l2, "OutputFcn", @(x, v, s) v.iteration >= 2);
+%! assert (! stopped.converged && stopped.iterations == 2);
+%! assert (stopped.exitFlag, "outputFcn");
+
+## The minimiser on the objective as fitising builds it, against limited-
+## memory BFGS on the same objective: the same optimum, a tenth of the
+## evaluations; MaxIter ends it with its word.
+%!test
+%! pairs = find (triu (true (n), 1));  P = numel (pairs) + n;
+%! data = in_private (@fit_data, X, "", []);
+%! obj = in_private (@() fit_penalty (fit_pseudo_objective (data, pairs, true), 1e-3 * ones (P, 1)));
+%! opt = struct ("l1", 0, "tolGrad", 1e-9, "maxIter", 100, "onIter", @(s) deal (false, ""));
+%! [newton, out] = in_private (@fit_pseudo_newton, obj, zeros (P, 1), opt);
+%! [lbfgs, old] = in_private (@fit_lbfgs, obj, zeros (P, 1), opt);
+%! assert (out.converged, true, out.exitMessage);
+%! assert (old.converged, true, old.exitMessage);
+%! assert (newton, lbfgs, 1e-6);
+%! assert (out.evaluations * 3 < old.evaluations);
+%! opt.maxIter = 2;
+%! [~, out] = in_private (@fit_pseudo_newton, obj, zeros (P, 1), opt);
+%! assert (out.exitFlag, "maxIter");
+%! assert (out.iterations == 2 && ! out.converged);
