@@ -15,9 +15,9 @@ function obj = fit_pseudo_objective(data, pairs, singleProducts)
 % the evaluation returns (fit_pseudo_weights_curvature): a fraction of the
 % cost of the plug-in's own product, which makes a pass of its own, and
 % rounded to about 1e-7 of its size (curv.exact false); the copies take
-% 12 M n bytes.  At theta = 0 (a fit's default start) it makes no pass:
-% there h = 0, and F, its gradient and its exact Hessian come from the
-% data's moments.
+% 12 M n bytes.  Where W = 0 (a fit's default start, the independent
+% model) it makes no pass: there h = b in every state, and F, its
+% gradient and its exact Hessian come from the data's moments.
 X = data.states;
 n = size(X, 2);
 [j, k] = ind2sub([n n], pairs(:));
@@ -31,8 +31,8 @@ else
   obj = @pluginObjective;
 end
   function [f, g, curv] = singleObjective(theta)
-    if ~any(theta)
-      [f, g, curv] = atZero(data, pairs);
+    if ~any(theta(1:numel(pairs)))
+      [f, g, curv] = withoutCouplings(data, pairs, theta(numel(pairs) + 1:end));
       return
     end
     [W, b] = fit_unpack_theta(theta, pairs, n);
@@ -104,21 +104,30 @@ R = w .* (X - ((h > 0) - (h < 0)) .* (2 ./ q - 1));
 sech2 = 4 * (q - 1) ./ q.^2;           % 1 - tanh^2 h, without cancellation
 end
 
-function [f, g, curv] = atZero(data, pairs)
-% At W = 0, b = 0: tanh h = 0 and sech^2 h = 1, so F = n log 2, the
-% gradient is -[2 C(pairs); m] (C the weighted pair moments, m the means)
-% and a Hessian product is [X 1]' w ([X 1] [V; c']) = Q [V; c'] with Q the
-% moments of [X 1]: n^3 work, none over the states.
+function [f, g, curv] = withoutCouplings(data, pairs, b)
+% At W = 0 every state's fields are b: with t = tanh b and s = sech^2 b,
+% F = sum_j log(2 cosh b_j) - m_j b_j, the gradient is
+% -[(C - m t') + (C - m t')'](pairs) and -(m - t) (C the weighted pair
+% moments, diagonal 1; m the means), and a Hessian product is
+% [X 1]' w ([X 1] [V; c']) diag(s) = Q [V; c'] diag(s), Q the moments of
+% [X 1]: n^3 work, none over the states.
 n = numel(data.mean);
-f = n * log(2);
-g = -[2 * data.pair(pairs); data.mean];
-Q = [data.pair, data.mean; data.mean.', 1];
-curv = struct('Hv', @times, 'diagonal', [2 * ones(numel(pairs), 1); ones(n, 1)], 'exact', true);
+m = data.mean(:);
+b = b(:);
+t = tanh(b);
+s = 4 ./ (exp(b) + exp(-b)).^2;        % sech^2, without cancellation
+f = sum(abs(b) + log(1 + exp(-2 * abs(b))) - m .* b);
+G = data.pair - m * t.';
+G = G + G.';
+g = -[G(pairs); m - t];
+Q = [data.pair, m; m.', 1];
+[j, k] = ind2sub([n n], pairs(:));
+curv = struct('Hv', @times, 'diagonal', [s(j) + s(k); s], 'exact', true);
   function Hv = times(v)
     [V, c] = fit_unpack_theta(v, pairs, n);
-    G = Q * [V; c.'];
-    S = G(1:n, :);
+    H = (Q * [V; c.']) .* s.';
+    S = H(1:n, :);
     S = S + S.';
-    Hv = [S(pairs); G(n + 1, :).'];
+    Hv = [S(pairs); H(n + 1, :).'];
   end
 end

@@ -53,7 +53,8 @@
 %! assert (! c1.exact && c0.exact);
 %! assert (H1, H0, 1e-6 * max (abs (H0)));
 %! assert (c1.diagonal, c0.diagonal, 1e-6 * max (c0.diagonal));
-%! ## At zero, value, gradient and exact products from the moments, with
+%! ## Without couplings (zero, and the independent model a fit starts
+%! ## from), value, gradient and exact products from the moments, with
 %! ## weights and a mask.
 %! w = 1 + mod ((1:rows (X)).', 4);
 %! mask = rand (n) < 0.7;
@@ -61,13 +62,15 @@
 %! pairs = in_private (@fit_fitted_pairs, mask, n);
 %! fast = in_private (@fit_pseudo_objective, data, pairs, true);
 %! exact = in_private (@fit_pseudo_objective, data, pairs);
-%! zero = zeros (numel (pairs) + n, 1);  v = randn (size (zero));
-%! [f1, g1, c1] = in_private (fast, zero);
-%! [f0, g0, c0] = in_private (exact, zero);
-%! assert (f1, f0, 1e-13);
-%! assert (g1, g0, 1e-13);
-%! assert (in_private (c1.Hv, v), in_private (c0.Hv, v), 1e-12);
-%! assert (c1.diagonal, c0.diagonal, 1e-13);
+%! for b = {zeros(n, 1), 2 * randn(n, 1)}
+%!   start = [zeros(numel (pairs), 1); b{1}];  v = randn (size (start));
+%!   [f1, g1, c1] = in_private (fast, start);
+%!   [f0, g0, c0] = in_private (exact, start);
+%!   assert (f1, f0, 1e-13 * max (1, abs (f0)));
+%!   assert (g1, g0, 1e-13);
+%!   assert (in_private (c1.Hv, v), in_private (c0.Hv, v), 1e-12);
+%!   assert (c1.diagonal, c0.diagonal, 1e-13);
+%! endfor
 
 ## From zero and from b = 30 (every spin +1, no curvature at the start) to
 ## the same zero gradient, in few evaluations; the L1-free fit takes Newton
