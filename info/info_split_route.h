@@ -18,7 +18,7 @@ namespace ising {
 constexpr std::int32_t infoSplitLargestModel = 40;
 // From this n on, a request without moment statistics takes the split:
 // below it the enumeration is as fast (doc/benchmarks-isinginfo.md).
-constexpr std::int32_t infoSplitCrossover = 18;
+constexpr std::int32_t infoSplitCrossover = 22;
 
 bool infoTakesSplit(std::int32_t n, const InfoRequest& request);
 

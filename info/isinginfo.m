@@ -37,7 +37,7 @@ function info = isinginfo(W, b, varargin)
 %                     visits the 2^n states, n <= 36 (about 30 ns of one
 %                     CPU a state, 18 without them, shared by the CPUs a
 %                     call may use; each further spin twice as long).
-%                     Without them, from n = 18 on, it takes the three-way
+%                     Without them, from n = 22 on, it takes the three-way
 %                     split's matrix products of ISINGEXACT instead (7
 %                     products of 2^n multiply-adds in the BLAS, 6 more for
 %                     each temperature other than 1: at n = 36 about twice

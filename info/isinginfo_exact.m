@@ -7,7 +7,7 @@ function varargout = isinginfo_exact(varargin)
 %   The exact method of ISINGINFO, which is the function to call: it takes
 %   names and values, data and the sampled method.  With triplets or fisher
 %   this plug-in visits every state once (n <= 36); without them, from
-%   n = 18 on, it sums the states through the three-way split's matrix
+%   n = 22 on, it sums the states through the three-way split's matrix
 %   products in the BLAS, as ISINGEXACT does (n <= 40: 7 products of 2^n
 %   multiply-adds, 6 more for each temperature other than 1; at n = 36
 %   about twice the time of [logZ, DW, Db] = isingexact(W, b)).  It returns

@@ -6,7 +6,7 @@ function s = isinginfo_seconds(n, withMoments, temperatures)
 %   on the CPUs a call may use, at rates measured on one CPU
 %   (doc/benchmarks-isinginfo.md in the sources), shared by the CPUs of
 %   this process (at most ISINGMEX_THREADS): the enumeration's 2^n states
-%   (with the moments, or below 18 spins), else the split's products.
+%   (with the moments, or below 22 spins), else the split's products.
 %   s = ISINGINFO_SECONDS(n, withMoments, temperatures) counts that many
 %   distinct temperatures (default 1); the split runs once for each.
 %   ISINGINFO's 'auto' method runs 'exact' while this is short.
@@ -18,7 +18,7 @@ function s = isinginfo_seconds(n, withMoments, temperatures)
 if nargin < 3
   temperatures = 1;
 end
-if withMoments || n < 18
+if withMoments || n < 22
   perState = 18e-9 + 12e-9 * withMoments;
 else
   perState = 0.4e-9 * (1 + 6 / 7 * (temperatures - 1));

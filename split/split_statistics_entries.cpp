@@ -29,7 +29,10 @@ struct EntryShifts {
 }  // namespace
 
 // Each entry's log weight c + log P, or the rescue's; then the weights
-// under the row's largest and their sum.  A rescued entry's P becomes -1.
+// under the row's largest, their sum, and each one's weight per unit of
+// its product (in `second` until the score products; 0 for the rescued
+// entries, whose P becomes -1, and for the others below lostRange, which
+// cannot matter: see split_rescue.cpp).
 void StatisticsRun::logWeights(const ItemRange& slab, int worker, int workers)
 {
     const StatisticsScratch& s = scratch_;
@@ -58,9 +61,11 @@ void StatisticsRun::logWeights(const ItemRange& slab, int worker, int workers)
         }
         const double top = *std::max_element(weight, weight + yStates);
         double mass = 0.0;
+        double* share = s.second + r * yStates;
         for (std::size_t c = 0; c < yStates; ++c) {
             weight[c] = top == negativeInfinity ? 0.0 : std::exp(weight[c] - top);
             mass += weight[c];
+            share[c] = product[c] >= rescue_.lostRange ? weight[c] / product[c] : 0.0;
         }
         s.rowTop[r] = top;
         s.rowMass[r] = mass;
@@ -78,19 +83,18 @@ void StatisticsRun::scaleRows(const ItemRange& slab)
         s.rowScale[r] = s.rowTop[r] == negativeInfinity ? 0.0 : std::exp(s.rowTop[r] - slabSums_.shift);
 }
 
-// Count k's share P_k / P of each entry's weight, into its bin.
+// Count k's part P_k of each entry's product, at the entry's weight per
+// unit of product, into its bin.
 void StatisticsRun::binClass(const ItemRange& slab, std::size_t k, int worker, int workers)
 {
     const StatisticsScratch& s = scratch_;
     const std::size_t yStates = shape_.y.states();
-    const ItemRange share = rangeOf(slab.end - slab.begin, worker, workers);
-    for (std::size_t r = share.begin; r < share.end && !control_.stopRequested(); ++r) {
-        const double *product = s.product + r * yStates, *weight = s.weight + r * yStates;
-        const double* part = s.first + r * yStates;
+    const ItemRange rows = rangeOf(slab.end - slab.begin, worker, workers);
+    for (std::size_t r = rows.begin; r < rows.end && !control_.stopRequested(); ++r) {
+        const double *share = s.second + r * yStates, *part = s.first + r * yStates;
         double* bins = s.rowBins + r * bins_ + k + static_cast<std::size_t>(s.counts.x[slab.begin + r]);
         for (std::size_t c = 0; c < yStates; ++c)
-            if (product[c] > 0.0)
-                bins[s.counts.y[c]] += weight[c] * (part[c] / product[c]);
+            bins[s.counts.y[c]] += share[c] * part[c];
     }
 }
 

@@ -37,7 +37,8 @@ struct StatisticsScratch {
     double *leftShiftHigh, *leftShiftLow;      // g, by row
     // States of Y by rows: the product P (-1 where rescued), the weights,
     // then the products with the scores (and each count's product before
-    // them), then each entry's conditional mean and variance of the score.
+    // them; in `second` each entry's weight per unit of P before them),
+    // then each entry's conditional mean and variance of the score.
     double *product, *weight, *first, *second;
     double *rowTop, *rowMass, *rowScale, *rowMean, *rowDeviation;
     double* rowBins;                           // n + 1 by rows

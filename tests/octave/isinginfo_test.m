@@ -120,7 +120,7 @@
 ## product: every one against the enumeration (which the Fisher matrix
 ## asks for), at several temperatures, on one thread and on several.
 %!test
-%! randn ("state", 7);  n = 20;  T = [0.5 1 2.5];
+%! randn ("state", 7);  n = 22;  T = [0.5 1 2.5];
 %! W = randn (n) / sqrt (n);  b = 0.3 * randn (n, 1);
 %! e = isinginfo_exact (W, b, T, false, true);
 %! s = isinginfo_exact (W, b, T, false, false);
