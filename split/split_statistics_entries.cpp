@@ -40,8 +40,8 @@ void StatisticsRun::logWeights(const ItemRange& slab, int worker, int workers)
     const std::size_t yStates = shape_.y.states(), xStates = shape_.x.states();
     double* scratch = scratchOf(worker);
     HalfSums xy(shape_.y.size);
-    const ItemRange share = rangeOf(slab.end - slab.begin, worker, workers);
-    for (std::size_t r = share.begin; r < share.end && !control_.stopRequested(); ++r) {
+    const ItemRange rows = rangeOf(slab.end - slab.begin, worker, workers);
+    for (std::size_t r = rows.begin; r < rows.end && !control_.stopRequested(); ++r) {
         const std::size_t a = slab.begin + r;
         xy.build(t.xy.high + a, t.xy.low + a, xStates, scratch + rescueDoubles(shape_));
         const EntryShifts entries{t, s, xy, r};
