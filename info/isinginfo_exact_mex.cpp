@@ -102,7 +102,7 @@ void refuseSplitCall(const IsingModel& model, const InfoRequest& request, int th
     const SplitRange range = infoSplitRange(model, request);
     if (range.finite && !range.kept())
         failWithFigures(errors::outOfRange, range.scale, range.largestScale);
-    const double bytes = splitStatisticsBytes(defaultSplitGroups(model.n), true, threads);
+    const double bytes = splitStatisticsBytes(defaultSplitGroups(model.n), threads);
     const double memory = machineMemoryBytes();
     if (memory > 0.0 && bytes > memory)
         failWithFigures(errors::tooLarge, bytes / bytesPerGibibyte, memory / bytesPerGibibyte);

@@ -118,21 +118,14 @@ CallOutcome splitStatistics(const IsingModel& model, const SplitOptions& options
     return CallOutcome::done;
 }
 
-double splitStatisticsBytes(const SplitGroups& groups, bool synchrony, int workers)
+double splitStatisticsBytes(const SplitGroups& groups, int workers)
 {
-    (void)synchrony;
     const split::ProductShape shape = split::productShape(groups, split::statisticsProduct);
     const int n = groups.size[0] + groups.size[1] + groups.size[2];
     if (shape.x.size > split::largestFactorBits || shape.m.size + shape.y.size > split::largestFactorBits)
         return std::ldexp(8.0, shape.m.size + shape.y.size) * 3.0;
     const std::size_t rows = split::StatisticsRun::slabRowsFor(shape, n);
     return static_cast<double>(split::StatisticsRun::scratchBytes(shape, n, rows, workers));
-}
-
-// One product, one more over the counts' states, five with the scores.
-double splitStatisticsMultiplyAdds(const SplitGroups& groups, bool synchrony)
-{
-    return (synchrony ? 7.0 : 6.0) * std::ldexp(1.0, groups.size[0] + groups.size[1] + groups.size[2]);
 }
 
 }  // namespace ising

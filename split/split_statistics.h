@@ -35,9 +35,8 @@ struct SplitStatistics {
 CallOutcome splitStatistics(const IsingModel& model, const SplitOptions& options, SplitStatistics& result);
 
 // Bytes of scratch such a call holds at its peak on `workers` workers (a
-// double: also beyond what could be allocated), and its multiply-adds.
-double splitStatisticsBytes(const SplitGroups& groups, bool synchrony, int workers);
-double splitStatisticsMultiplyAdds(const SplitGroups& groups, bool synchrony);
+// double: also beyond what could be allocated).
+double splitStatisticsBytes(const SplitGroups& groups, int workers);
 
 }  // namespace ising
 

@@ -205,3 +205,16 @@ TEST(SplitStatistics, NonFiniteModelGivesNaNAndAStopEndsTheCall)
 }
 
 }  // namespace
+
+namespace {
+
+// The held factors (three of 2^13 x 2^13 at n = 40) and a slab of the
+// split's budget.
+TEST(SplitStatistics, PeakMemoryAtFortySpinsStaysNearTwoGibibytes)
+{
+    const double gibibyte = 1073741824.0;
+    EXPECT_LT(ising::splitStatisticsBytes(ising::defaultSplitGroups(40), 16), 2.1 * gibibyte);
+    EXPECT_LT(ising::splitStatisticsBytes(ising::defaultSplitGroups(36), 16), 0.9 * gibibyte);
+}
+
+}  // namespace
