@@ -1,10 +1,13 @@
-## isinginfo's speed: the exact enumeration (isinginfo_exact) by n, on every
-## CPU and on one, with and without the moments of 'Triplets' and 'Fisher';
-## isingexact's derivative call at the largest n for comparison; and the
-## Gibbs estimate at n = 60 with its entropy's standard error.  Prints a
-## table and writes doc/benchmarks_isinginfo.csv.
+## isinginfo's speed: isinginfo_exact by n, on every CPU and on one,
+## without the moments of 'Triplets' and 'Fisher' (from n = 22 on the
+## split's products) and with them (the enumeration); at n = 30, 36 and 40
+## the products' statistics against one derivative call of isingexact in
+## the same run, in turn; and the Gibbs estimate at n = 60 with its
+## entropy's standard error.  Prints a table and writes
+## doc/benchmarks_isinginfo.csv.
 ##   octave-cli -q -H --path build/plugins bench/isinginfo_bench.m
-## ISINGINFO_BENCH_LARGEST (default 36) caps the largest n.
+## ISINGINFO_BENCH_LARGEST (default 36) caps the largest n (40 adds the
+## n = 40 comparison, about two minutes on every CPU).
 
 1;
 
@@ -25,6 +28,14 @@ function isingexact_derivatives (W, b)
   [~, DW, Db] = isingexact (W, b);
 endfunction
 
+## What a call without the moments runs.
+function s = route (n)
+  s = "basic, enumeration";
+  if (n >= 22)
+    s = "basic, products";
+  endif
+endfunction
+
 function [W, b] = bench_model (n)
   randn ("state", n);
   W = randn (n) / sqrt (n);  W = (W + W') / 2;  W(1:n+1:end) = 0;
@@ -43,7 +54,7 @@ for n = [20 24 28 30 32 34 36]
   [W, b] = bench_model (n);
   repeats = 1 + 2 * (n <= 28);
   [t_, c_] = best_of (repeats, @() isinginfo_exact (W, b));
-  table(end+1, :) = {n, "all CPUs", "basic", t_, c_};
+  table(end+1, :) = {n, "all CPUs", route(n), t_, c_};
   if (n <= 32)
     [t_, c_] = best_of (repeats, @() isinginfo_exact (W, b, 1, true, true));
     table(end+1, :) = {n, "all CPUs", "fisher+triplets", t_, c_};
@@ -51,7 +62,7 @@ for n = [20 24 28 30 32 34 36]
   if (n <= 28)
     setenv ("ISINGMEX_THREADS", "1");
     [t_, c_] = best_of (repeats, @() isinginfo_exact (W, b));
-    table(end+1, :) = {n, "one thread", "basic", t_, c_};
+    table(end+1, :) = {n, "one thread", route(n), t_, c_};
     [t_, c_] = best_of (repeats, @() isinginfo_exact (W, b, 1, true, true));
     table(end+1, :) = {n, "one thread", "fisher+triplets", t_, c_};
     unsetenv ("ISINGMEX_THREADS");
@@ -59,10 +70,19 @@ for n = [20 24 28 30 32 34 36]
   printf ("%d %s %s %.3f s (processor %.3f s)\n", table{end, :});
 endfor
 if (exist ("isingexact", "file") == 3)
-  n = min (largest, 36);
-  [W, b] = bench_model (n);
-  [t_, c_] = best_of (2, @() isingexact_derivatives (W, b));
-  table(end+1, :) = {n, "all CPUs", "isingexact derivatives", t_, c_};
+  for n = [30 36 40]
+    if (n > largest)
+      break;
+    endif
+    [W, b] = bench_model (n);
+    isinginfo_exact (W(1:20, 1:20), b(1:20));
+    repeats = 2 + (n < 40);
+    [td, cd] = best_of (repeats, @() isingexact_derivatives (W, b));
+    [ts, cs] = best_of (repeats, @() isinginfo_exact (W, b));
+    table(end+1, :) = {n, "all CPUs", "isingexact derivatives", td, cd};
+    table(end+1, :) = {n, "all CPUs", sprintf("products' statistics (%.2f x derivatives)", ts / td), ts, cs};
+    printf ("%d %s %s %.3f s (processor %.3f s)\n", table{end, :});
+  endfor
 endif
 n = 60;
 [W, b] = bench_model (n);

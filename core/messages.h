@@ -91,7 +91,8 @@ struct ListedMessage {
     ROW(isinginfoResultUsage, resultCount, "isinginfo_exact has one result: info = isinginfo_exact(W,b,...);")    \
     ROW(badTemperatures, badTemperatures, "Temperatures must be a real double array of positive finite numbers") \
     ROW(badFlag, badFlag, "triplets and fisher must each be true or false")                                       \
-    ROW(tooManySpins, tooManySpins, "isinginfo_exact visits all 2^n states: n must be at most 36")                \
+    ROW(tooManySpins, tooManySpins,                                                                               \
+        "isinginfo_exact takes n up to 40, and up to 36 with triplets or fisher (which visit all 2^n states)")   \
     /* isingpseudo, in the order of its checks (its W and b checks, the */                                     \
     /* memory refusal, the scratch's and the interrupt are the shared rows). */                                  \
     ROW(isingpseudoUsage, argumentCount,                                                                          \

@@ -32,17 +32,22 @@ function info = isinginfo(W, b, varargin)
 %                     S1 - SN, pairwiseFraction (S1 - S2)/(S1 - SN) with S2
 %                     the model's entropy (both from the plug-in SN), and
 %                     dataSynchrony beside synchrony (see ISINGINFO_DATA)
-%     'Method'        'exact': every one of the 2^n states, n <= 36 (by
-%                     ISINGINFO_EXACT: about 18 ns of one CPU a state, 30
-%                     with 'Triplets' or 'Fisher', shared by the CPUs a
-%                     call may use; each further spin twice as long);
-%                     for 36 < n <= 40 'exact' runs 'exact+gibbs': logZ,
-%                     entropy and meanScore exact from ISINGEXACT's
-%                     products, the others Gibbs estimates; 'gibbs':
-%                     estimates from Gibbs chains for any n; 'auto'
-%                     (default): 'exact' when
-%                     its predicted time is under 'ExactSeconds' (default 5),
-%                     'gibbs' otherwise
+%     'Method'        'exact': every statistic exact, n <= 40 (by
+%                     ISINGINFO_EXACT).  With 'Triplets' or 'Fisher' it
+%                     visits the 2^n states, n <= 36 (about 30 ns of one
+%                     CPU a state, 18 without them, shared by the CPUs a
+%                     call may use; each further spin twice as long).
+%                     Without them, from n = 22 on, it takes the three-way
+%                     split's matrix products of ISINGEXACT instead (7
+%                     products of 2^n multiply-adds in the BLAS, 6 more for
+%                     each temperature other than 1: at n = 36 about twice
+%                     the time of [logZ, DW, Db] = isingexact(W, b)).  For
+%                     36 < n <= 40 with 'Triplets' or 'Fisher', 'exact' runs
+%                     'exact+gibbs': those two from Gibbs chains, the rest
+%                     exact (their errors 0); 'gibbs': estimates from Gibbs
+%                     chains for any n; 'auto' (default): 'exact' when its
+%                     predicted time (ISINGINFO_SECONDS) is under
+%                     'ExactSeconds' (default 5), 'gibbs' otherwise
 %     'Seed'          a whole number: the chains' streams depend on it alone
 %                     (default []: the plug-in's own generator)
 %     'Chains', 'Samples', 'Burnin', 'Nodes'   the effort of 'gibbs': 64
@@ -89,7 +94,7 @@ switch method
     info = isinginfo_exact(W, b, opts.Temperatures, opts.Triplets, opts.Fisher);
     info = rmfield(info, fieldsNotAsked(opts));
   case 'exact+gibbs'
-    info = isinginfo_gibbs(W, b, opts, exactScores(W, b));
+    info = exactAndSampled(W, b, opts);
     info.temperatures = opts.Temperatures;
   otherwise
     info = isinginfo_gibbs(W, b, opts);
@@ -183,30 +188,34 @@ b = full(double(b(:)));
 end
 
 function method = chooseMethod(opts, n)
+% The enumeration gives the moment statistics to 36 spins, the split's
+% product the others to 40.
 method = opts.Method;
-limit = 36;
+moments = opts.Fisher || opts.Triplets;
+limit = 36 + 4 * ~moments;
 if strcmp(method, 'exact') && n > limit
-  if n > 40 || exist('isingexact', 'file') ~= 3
-    fail('tooManyForExact', limit + 4 * (exist('isingexact', 'file') == 3), n);
+  if n > 40
+    fail('tooManyForExact', 40, n);
   end
   method = 'exact+gibbs';
 end
 if strcmp(method, 'auto')
   method = 'gibbs';
-  if n <= limit && isinginfo_seconds(n, opts.Fisher || opts.Triplets) <= opts.ExactSeconds
+  if n <= limit && isinginfo_seconds(n, moments, numel(unique([1 opts.Temperatures]))) <= opts.ExactSeconds
     method = 'exact';
   end
 end
 end
 
-% logZ and the mean score from isingexact's products and derivatives:
-% <E> = sum of W(j,k)*DW(j,k) + b'*Db + the diagonal's constant.
-function exact = exactScores(W, b)
-A = (W + W.') / 2;
-A(1:size(A, 1) + 1:end) = 0;
-[logZ, DW, Db] = isingexact(W, b);
-exact.logZ = logZ;
-exact.meanScore = sum(A(:) .* DW(:)) + b.' * Db + sum(diag(W)) / 2;
+% Every statistic but the moment ones exact from the split's product, the
+% triplets and the Fisher matrix from the chains.
+function info = exactAndSampled(W, b, opts)
+exact = isinginfo_exact(W, b, opts.Temperatures, false, false);
+info = isinginfo_gibbs(W, b, opts, exact);
+info.heatCapacity = exact.heatCapacity;
+info.heatCapacityStdErr = zeros(size(exact.heatCapacity));
+info.synchrony = exact.synchrony;
+info.synchronyStdErr = zeros(size(exact.synchrony));
 end
 
 function info = addData(info, X, n)

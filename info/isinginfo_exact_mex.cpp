@@ -1,11 +1,15 @@
-// isinginfo_exact: what an Ising model says about itself, by visiting all
-// 2^n states once (isinginfo's exact method).
+// isinginfo_exact: what an Ising model says about itself, exactly
+// (isinginfo's exact method): by visiting all 2^n states once, or past the
+// crossover and without the moment statistics through the three-way
+// split's product.
 //
 //   info = isinginfo_exact(W, b)
 //   info = isinginfo_exact(W, b, temperatures, triplets, fisher)
+#include "info_split_route.h"
 #include "info_statistics.h"
 #include "ising_model.h"
 #include "mex_gateway.h"
+#include "split_statistics.h"
 
 #include <cmath>
 #include <cstdint>
@@ -89,6 +93,26 @@ void setScalars(mxArray* info, const InfoResults& r)
     mxSetField(info, 0, fieldNames[MEAN_SCORE], mxCreateDoubleScalar(r.meanScore));
 }
 
+constexpr double bytesPerGibibyte = 1073741824.0;
+
+// The split route's refusals before any work: a model (at its coldest
+// temperature) beyond the split's range, a call beyond the machine's memory.
+void refuseSplitCall(const IsingModel& model, const InfoRequest& request, int threads)
+{
+    const SplitRange range = infoSplitRange(model, request);
+    if (range.finite && !range.kept())
+        failWithFigures(errors::outOfRange, range.scale, range.largestScale);
+    const double bytes = splitStatisticsBytes(defaultSplitGroups(model.n), threads);
+    const double memory = machineMemoryBytes();
+    if (memory > 0.0 && bytes > memory)
+        failWithFigures(errors::tooLarge, bytes / bytesPerGibibyte, memory / bytesPerGibibyte);
+}
+
+bool tooManySpins(std::int32_t n, const InfoRequest& request)
+{
+    return n > infoSplitLargestModel || (n > infoLargestModel && (request.triplets || request.fisher));
+}
+
 }  // namespace
 
 extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
@@ -108,14 +132,19 @@ extern "C" ISING_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs
         request.triplets = flagOrFail(prhs[TRIPLETS_IN]);
         request.fisher = flagOrFail(prhs[FISHER_IN]);
     }
-    if (n > infoLargestModel)
+    if (tooManySpins(n, request))
         fail(errors::tooManySpins);
+    const bool split = infoTakesSplit(n, request);
+    if (split)
+        refuseSplitCall({n, W, b}, request, threads);
     request.temperatures = temperatures.values;
     request.temperatureCount = temperatures.count;
 
     InfoResults results = createInfo(&plhs[INFO_OUT], n, temperatures, request);
     CallControl control(&hostInterruptPending);
-    const CallOutcome outcome = modelInfo({n, W, b}, request, results, {threads, &control});
+    const CallContext call{threads, &control};
+    const CallOutcome outcome =
+        split ? splitModelInfo({n, W, b}, request, results, call) : modelInfo({n, W, b}, request, results, call);
     if (outcome != CallOutcome::done) {
         destroyResult(&plhs[INFO_OUT]);
         if (outcome == CallOutcome::stopped)

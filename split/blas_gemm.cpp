@@ -22,6 +22,13 @@ void gemm(char transA, char transB, std::size_t m, std::size_t n, std::size_t k,
           const double* A, std::size_t lda, const double* B, std::size_t ldb,
           double beta, double* C, std::size_t ldc)
 {
+    gemmScaled(transA, transB, m, n, k, 1.0, A, lda, B, ldb, beta, C, ldc);
+}
+
+void gemmScaled(char transA, char transB, std::size_t m, std::size_t n, std::size_t k, double alpha,
+                const double* A, std::size_t lda, const double* B, std::size_t ldb,
+                double beta, double* C, std::size_t ldc)
+{
     if (k == 0) {
         for (std::size_t j = 0; j < n; ++j)
             for (std::size_t i = 0; i < m; ++i)
@@ -31,8 +38,7 @@ void gemm(char transA, char transB, std::size_t m, std::size_t n, std::size_t k,
     const BlasInt bm = static_cast<BlasInt>(m), bn = static_cast<BlasInt>(n),
                   bk = static_cast<BlasInt>(k), blda = static_cast<BlasInt>(lda),
                   bldb = static_cast<BlasInt>(ldb), bldc = static_cast<BlasInt>(ldc);
-    const double one = 1.0;
-    ISING_DGEMM(&transA, &transB, &bm, &bn, &bk, &one, A, &blda, B, &bldb, &beta, C, &bldc, 1, 1);
+    ISING_DGEMM(&transA, &transB, &bm, &bn, &bk, &alpha, A, &blda, B, &bldb, &beta, C, &bldc, 1, 1);
 }
 
 }  // namespace ising

@@ -22,6 +22,10 @@ using BlasInt = int;
 void gemm(char transA, char transB, std::size_t m, std::size_t n, std::size_t k,
           const double* A, std::size_t lda, const double* B, std::size_t ldb,
           double beta, double* C, std::size_t ldc);
+// The same with C = alpha * A' * B' + beta * C.
+void gemmScaled(char transA, char transB, std::size_t m, std::size_t n, std::size_t k, double alpha,
+                const double* A, std::size_t lda, const double* B, std::size_t ldb,
+                double beta, double* C, std::size_t ldc);
 
 }  // namespace ising
 

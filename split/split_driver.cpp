@@ -4,7 +4,7 @@
 // to the model's own spins.
 #include "split_products.h"
 
-#include "team_barrier.h"
+#include "split_team_steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,36 +17,6 @@ namespace ising {
 namespace split {
 
 namespace {
-
-// One worker's view of the team: a step every worker takes its share of,
-// or a step one worker takes alone; either ends at the barrier.  False when
-// the call was stopped.
-class TeamSteps {
-public:
-    TeamSteps(int worker, int workers, TeamBarrier& barrier, CallControl& control)
-        : worker_(worker), workers_(workers), barrier_(barrier), control_(control)
-    {
-    }
-    bool stopRequested() { return control_.stopRequested(); }
-    template <class Step>
-    bool shared(const Step& step)
-    {
-        step(worker_, workers_);
-        return barrier_.arriveAndWait(workers_, control_);
-    }
-    template <class Step>
-    bool alone(const Step& step)
-    {
-        if (worker_ == 0)
-            step();
-        return barrier_.arriveAndWait(workers_, control_);
-    }
-
-private:
-    int worker_, workers_;
-    TeamBarrier& barrier_;
-    CallControl& control_;
-};
 
 bool runSlab(ProductRun& run, const ItemRange& slab, bool moments, TeamSteps& steps)
 {
@@ -110,18 +80,6 @@ void runProducts(CallWork& work, TeamSteps& steps, int workers)
     }
 }
 
-// The team's size: enough work for each worker, as the first product's
-// factor and weights count it.
-int teamSize(const SplitOptions& options)
-{
-    if (options.call.splitEveryCall)
-        return callThreads(options.call);
-    const ProductShape shape = productShape(options.groups, 0);
-    const ItemRange rows = sliceRows(shape.x.states(), options.slice);
-    const double perRow = static_cast<double>(shape.m.states()) * 20.0 + static_cast<double>(shape.y.states()) * 40.0;
-    return workersFor(static_cast<double>(rows.end - rows.begin) * perRow, 2.0e5, callThreads(options.call));
-}
-
 bool factorsFit(const SplitGroups& groups, int products)
 {
     for (int p = 0; p < products; ++p) {
@@ -170,6 +128,16 @@ void writeNotANumber(int n, SplitResult& result)
 
 }  // namespace
 
+int teamSizeFor(const SplitOptions& options)
+{
+    if (options.call.splitEveryCall)
+        return callThreads(options.call);
+    const ProductShape shape = productShape(options.groups, 0);
+    const ItemRange rows = sliceRows(shape.x.states(), options.slice);
+    const double perRow = static_cast<double>(shape.m.states()) * 20.0 + static_cast<double>(shape.y.states()) * 40.0;
+    return workersFor(static_cast<double>(rows.end - rows.begin) * perRow, 2.0e5, callThreads(options.call));
+}
+
 }  // namespace split
 
 CallOutcome splitPartition(const IsingModel& model, const SplitOptions& options, SplitResult& result)
@@ -201,7 +169,7 @@ CallOutcome splitPartition(const IsingModel& model, const SplitOptions& options,
         return CallOutcome::outOfRange;
     CallWork work{gauged, options, moments, products, sums, control.get(), 0, false, nullptr};
     TeamBarrier barrier;
-    runTeam(teamSize(options), control.get(), [&](int worker, int workers) {
+    runTeam(teamSizeFor(options), control.get(), [&](int worker, int workers) {
         TeamSteps steps(worker, workers, barrier, control.get());
         runProducts(work, steps, workers);
     });

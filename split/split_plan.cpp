@@ -69,9 +69,13 @@ std::size_t slabRowsFor(const ProductShape& shape, std::size_t asked)
 {
     if (asked > 0)
         return asked;
+    return slabRowsWithinBudget(shape, sizeof(double) * slabDoublesPerRow(shape));
+}
+
+std::size_t slabRowsWithinBudget(const ProductShape& shape, std::size_t bytesPerRow)
+{
     const std::size_t mStates = shape.m.states(), yStates = shape.y.states();
-    const std::size_t perRow = sizeof(double) * slabDoublesPerRow(shape);
-    std::size_t rows = std::max<std::size_t>(1, slabBudgetBytes / perRow);
+    std::size_t rows = std::max<std::size_t>(1, slabBudgetBytes / bytesPerRow);
     const double byWork = slabMultiplyAdds / (static_cast<double>(mStates) * static_cast<double>(yStates));
     if (byWork < static_cast<double>(rows))
         rows = std::max<std::size_t>(1, static_cast<std::size_t>(byWork));

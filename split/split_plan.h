@@ -37,6 +37,12 @@ struct ProductShape {
 ProductShape productShape(const SplitGroups& groups, int product);
 // Rows of X per slab: as asked, or as the budget of one slab allows.
 std::size_t slabRowsFor(const ProductShape& shape, std::size_t asked);
+// Rows of X per slab when a slab holds `bytesPerRow` a row of X (its
+// budget and its work per slab as for slabRowsFor).
+std::size_t slabRowsWithinBudget(const ProductShape& shape, std::size_t bytesPerRow);
+// The multiply-adds of one BLAS call at most (split_products.cpp): what a
+// stop waits for.
+double blasCallMultiplyAdds();
 // The doubles a slab holds per row of X (split_products.cpp, which lays
 // the slab out).
 std::size_t slabDoublesPerRow(const ProductShape& shape);

@@ -38,6 +38,8 @@ std::size_t slabRowsWithin(const ItemRange& rows, const ProductShape& shape, std
     return std::max<std::size_t>(1, std::min(slabRowsFor(shape, asked), rows.end - rows.begin));
 }
 
+}  // namespace
+
 // The work of one BLAS call of a product, what a stop waits for: in
 // proportion to the CPUs the BLAS may run on, so that a call takes about
 // the same time on any machine, between 2^33 and 2^37 multiply-adds.  A
@@ -47,8 +49,6 @@ double blasCallMultiplyAdds()
     const double perCpu = 4294967296.0;  // 2^32
     return std::min(std::max(perCpu * usableCpuCount(), 2.0 * perCpu), 32.0 * perCpu);
 }
-
-}  // namespace
 
 ProductScratch SharedLayOut::operator()(ScratchCarver& carve) const
 {

@@ -31,13 +31,11 @@ RescueRule rescueRuleFor(const ProductShape& shape)
 std::size_t rescueScratchDoubles(const ProductShape& shape) { return 2 * shape.m.states(); }
 
 // High parts summed exactly, low parts beside them.
-ScoreParts rescueEntry(const ProductShape& shape, const ProductTables& t, std::size_t a, std::size_t c,
-                       double* scratch)
+std::size_t middleScores(const ProductShape& shape, const ProductTables& t, std::size_t a, std::size_t c,
+                         double* high, double* low)
 {
     const std::size_t mSpins = shape.m.spins(), mStates = shape.m.states();
     const std::size_t xStates = shape.x.states(), yStates = shape.y.states();
-    double* high = scratch;
-    double* low = scratch + mStates;
     std::size_t best = 0;
     for (std::size_t b = 0; b < mStates; ++b) {
         double xh = 0.0, xl = 0.0, yh = 0.0, yl = 0.0;
@@ -53,6 +51,16 @@ ScoreParts rescueEntry(const ProductShape& shape, const ProductTables& t, std::s
         if (high[b] + low[b] > high[best] + low[best])
             best = b;
     }
+    return best;
+}
+
+ScoreParts rescueEntry(const ProductShape& shape, const ProductTables& t, std::size_t a, std::size_t c,
+                       double* scratch)
+{
+    const std::size_t mStates = shape.m.states();
+    double* high = scratch;
+    double* low = scratch + mStates;
+    const std::size_t best = middleScores(shape, t, a, c, high, low);
     double sum = 0.0;
     for (std::size_t b = 0; b < mStates; ++b)
         sum += std::exp((high[b] - high[best]) + (low[b] - low[best]));

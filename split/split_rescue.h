@@ -19,6 +19,10 @@ struct RescueRule {
 RescueRule rescueRuleFor(const ProductShape& shape);
 // Doubles of scratch one rescue needs.
 std::size_t rescueScratchDoubles(const ProductShape& shape);
+// G(a,m) + H(m,c) for every state m of M, in parts (high, low: states of
+// M each), and the state of the largest.
+std::size_t middleScores(const ProductShape& shape, const ProductTables& tables, std::size_t a, std::size_t c,
+                         double* high, double* low);
 // log sum_m exp(G(a,m) + H(m,c)) from the scores themselves.
 ScoreParts rescueEntry(const ProductShape& shape, const ProductTables& tables, std::size_t a, std::size_t c,
                        double* scratch);

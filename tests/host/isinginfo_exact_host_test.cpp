@@ -17,6 +17,8 @@ namespace {
 
 const char* const argumentUsage =
     "Usage: info = isinginfo_exact(W,b); or info = isinginfo_exact(W,b,temperatures,triplets,fisher);";
+const char* const tooManySpins =
+    "isinginfo_exact takes n up to 40, and up to 36 with triplets or fisher (which visit all 2^n states)";
 const char* const resultUsage = "isinginfo_exact has one result: info = isinginfo_exact(W,b,...);";
 const char* const badTemperatures = "Temperatures must be a real double array of positive finite numbers";
 const char* const badFlag = "triplets and fisher must each be true or false";
@@ -37,7 +39,8 @@ std::vector<FailedCall> failedCalls()
          badTemperatures},
         {"a zero temperature", 1, {square(1), column(1), column(1), column(1), column(1)}, badTemperatures},
         {"a flag of 2", 1, {square(1), column(1), unit, unit, [] { return doubles(1, 1, {2}); }}, badFlag},
-        {"37 spins", 1, {square(37), column(37)}, "isinginfo_exact visits all 2^n states: n must be at most 36"},
+        {"41 spins", 1, {square(41), column(41)}, tooManySpins},
+        {"37 spins with the moments", 1, {square(37), column(37), unit, unit, unit}, tooManySpins},
     };
 }
 

@@ -1,8 +1,9 @@
 ## Tests of isinginfo and its plug-in isinginfo_exact: every statistic
 ## against a brute force at small n, the data's entropies against their
 ## formulas, the Gibbs estimates within three standard errors of exact
-## values at n = 30 and of the closed forms of equal couplings at n = 37
-## and 40, and the errors with their identifiers.
+## values at n = 30 and of the closed forms of equal couplings at n = 40,
+## the split's statistics against the enumeration and the closed forms
+## (n = 37), and the errors with their identifiers.
 
 %!function r = brute_force (W, b, T)
 %!  n = numel (b);  b = b(:);
@@ -115,21 +116,43 @@
 %!   assert (all (abs (g.(f{1}) - r.(f{1})) <= 3 * g.([f{1} "StdErr"])), f{1});
 %! endfor
 
-## Beyond the enumeration, 'exact' takes logZ, entropy and meanScore from
-## isingexact (the closed forms to rounding) and samples the rest.
+## Past the enumeration's crossover the statistics come from the split's
+## product: every one against the enumeration (which the Fisher matrix
+## asks for), at several temperatures, on one thread and on several.
+%!test
+%! randn ("state", 7);  n = 22;  T = [0.5 1 2.5];
+%! W = randn (n) / sqrt (n);  b = 0.3 * randn (n, 1);
+%! e = isinginfo_exact (W, b, T, false, true);
+%! s = isinginfo_exact (W, b, T, false, false);
+%! for f = {"logZ", "entropy", "entropyBits", "meanScore", "heatCapacity", "synchrony"}
+%!   assert (s.(f{1}), e.(f{1}), 1e-12 * max (abs (e.(f{1})(:))));
+%! endfor
+%! setenv ("ISINGMEX_THREADS", "1");
+%! unwind_protect
+%!   assert (isinginfo_exact (W, b, T, false, false), s);
+%! unwind_protect_cleanup
+%!   unsetenv ("ISINGMEX_THREADS");
+%! end_unwind_protect
+
+## Beyond the enumeration, 'exact' gives every statistic but the moment
+## ones exact (the closed forms to rounding); with 'Triplets' those come
+## from chains beside them.
 %!test
 %! n = 37;  J = 0.5 / n;  h = -0.05;
 %! W = J * (ones (n) - eye (n));  b = h * ones (n, 1);
-%! slow = warning ("off", "isingmex:isingexact:slowCall");
-%! g = isinginfo (W, b, "Method", "exact", "Seed", 2, "Samples", 200, "Nodes", 2);
-%! warning (slow);
-%! assert (g.method, "exact+gibbs");
 %! r = equal_couplings (n, J, h, 1);
-%! assert ([g.logZ g.entropy g.meanScore], [r.logZ r.entropy r.meanScore], 1e-9);
-%! assert ([g.logZStdErr g.entropyStdErr g.meanScoreStdErr], [0 0 0]);
-%! assert (abs (g.heatCapacity - r.heatCapacity) <= 3 * g.heatCapacityStdErr);
-%! ## K seldom or never seen: within a few counts of the samples.
-%! assert (all (abs (g.synchrony - r.synchrony) <= 3 * g.synchronyStdErr + 5 / (g.chains * g.samples)));
+%! e = isinginfo (W, b, "Method", "exact");
+%! assert (e.method, "exact");
+%! for f = {"logZ", "entropy", "meanScore", "heatCapacity", "synchrony"}
+%!   assert (e.(f{1}), r.(f{1}), 1e-12 * max (1, max (abs (r.(f{1})(:)))));
+%! endfor
+%! g = isinginfo (W, b, "Method", "exact", "Triplets", true, "Seed", 2, "Samples", 50, "Nodes", 2);
+%! assert (g.method, "exact+gibbs");
+%! for f = {"logZ", "entropy", "meanScore", "heatCapacity", "synchrony"}
+%!   assert (g.(f{1}), e.(f{1}), 1e-13 * max (1, max (abs (e.(f{1})(:)))));
+%!   assert (all (g.([f{1} "StdErr"]) == 0), f{1});
+%! endfor
+%! assert (size (g.triplets), [nchoosek(n, 3), 1]);
 
 ## A seed gives the same estimates; small models take the exact method.
 %!test
@@ -162,6 +185,7 @@
 %!   "isinginfo (eye (2), [1 1], 'Temperatures', NaN)", "badTemperatures"
 %!   "isinginfo (eye (2), [1 1], 'Temperatures', -2)", "badTemperatures"
 %!   "isinginfo (zeros (41), zeros (41, 1), 'Method', 'exact')", "tooManyForExact"
+%!   "isinginfo (zeros (41), zeros (41, 1), 'Method', 'exact', 'Fisher', true)", "tooManyForExact"
 %!   "isinginfo (eye (2), [1 1], 'Method', 'best')", "badValue"
 %!   "isinginfo (eye (2), [1 1], 'Fisher', 2)", "badValue"
 %!   "isinginfo (eye (2), [1 1], 'Chains', 1)", "badValue"

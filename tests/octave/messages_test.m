@@ -105,8 +105,8 @@
 %!   "isinginfo_exact", "isinginfo_exact (1, 1, 1, 2, 0)", "badFlag", "triplets and fisher must each be true or false"
 %!   "isinginfo_exact", "isinginfo_exact (ones (2, 3), 1)", "notSquare", "Matrix W is not square"
 %!   "isinginfo_exact", "isinginfo_exact (eye (2), 1)", "bNotMatchingW", "Vector b is not the same dimension of W"
-%!   "isinginfo_exact", "isinginfo_exact (zeros (37), zeros (37, 1))", "tooManySpins", ...
-%!     "isinginfo_exact visits all 2^n states: n must be at most 36"
+%!   "isinginfo_exact", "isinginfo_exact (zeros (41), zeros (41, 1))", "tooManySpins", ...
+%!     "isinginfo_exact takes n up to 40, and up to 36 with triplets or fisher (which visit all 2^n states)"
 %! };
 %! ## plug-in, call with the count N, mnemonic, warning after "NAME: "
 %! warns = {
@@ -154,6 +154,8 @@
 %! ## call's figures
 %! figurederrors = {
 %!   "isingexact", "isingexact ([0 1e30; 1e30 0], [0.1; 0.2])", "outOfRange", ...
+%!     "W and b are too large to keep to rounding: their scale (the sum of abs(W(j,k)), j ~= k, and of abs(b(j))) is %.3g, and at this n isingexact keeps scales up to about %.3g"
+%!   "isinginfo_exact", "W = zeros (24); W(1, 2) = 1e30; isinginfo_exact (W, 0.1 * ones (24, 1))", "outOfRange", ...
 %!     "W and b are too large to keep to rounding: their scale (the sum of abs(W(j,k)), j ~= k, and of abs(b(j))) is %.3g, and at this n isingexact keeps scales up to about %.3g"
 %!   "isingexact", "s = warning ('off', 'isingmex:isingexact:slowCall'); unwind_protect, isingexact (zeros (130), zeros (130, 1)); unwind_protect_cleanup, warning (s); end_unwind_protect", ...
 %!     "tooLarge", "the call needs %.3g GiB of scratch, more than the %.3g GiB of memory of this machine"

@@ -1,0 +1,47 @@
+// Chan's combination of moments, and sums under shifts added.
+#include "split_statistics_sums.h"
+
+#include <cmath>
+
+namespace ising {
+namespace split {
+
+ScoreMoments combined(const ScoreMoments& a, const ScoreMoments& b)
+{
+    if (b.weight == 0)
+        return a;
+    if (a.weight == 0)
+        return b;
+    const double weight = a.weight + b.weight;
+    const double delta = b.mean - a.mean;
+    return {weight, a.mean + delta * (b.weight / weight),
+            a.deviations + b.deviations + delta * delta * (a.weight * b.weight / weight)};
+}
+
+namespace {
+
+ScoreMoments scaled(const ScoreMoments& m, double factor)
+{
+    return {m.weight * factor, m.mean, m.deviations * factor};
+}
+
+}  // namespace
+
+void addShifted(StatisticsSums& sums, const StatisticsSums& part)
+{
+    if (part.shift == negativeInfinity)
+        return;
+    double keep = 1.0, take = 1.0;
+    if (part.shift > sums.shift) {
+        keep = sums.shift == negativeInfinity ? 0.0 : std::exp(sums.shift - part.shift);
+        sums.shift = part.shift;
+    } else {
+        take = std::exp(part.shift - sums.shift);
+    }
+    sums.moments = combined(scaled(sums.moments, keep), scaled(part.moments, take));
+    for (std::size_t k = 0; k < sums.bins.size(); ++k)
+        sums.bins[k] = sums.bins[k] * keep + part.bins[k] * take;
+}
+
+}  // namespace split
+}  // namespace ising
