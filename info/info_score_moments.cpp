@@ -4,6 +4,7 @@
 // kept in Chan's form (count, mean, sum of squares about the mean), so the
 // variance never comes from a difference of large sums.
 #include "info_sink.h"
+#include "weighted_moments.h"
 
 #include <cmath>
 #include <vector>
@@ -12,21 +13,7 @@ namespace ising {
 
 namespace {
 
-struct Moments {
-    double weight, mean, deviations;
-};
-
-Moments combined(const Moments& a, const Moments& b)
-{
-    if (b.weight == 0)
-        return a;
-    if (a.weight == 0)
-        return b;
-    const double weight = a.weight + b.weight;
-    const double delta = b.mean - a.mean;
-    return {weight, a.mean + delta * (b.weight / weight),
-            a.deviations + b.deviations + delta * delta * (a.weight * b.weight / weight)};
-}
+using Moments = WeightedMoments;
 
 class ScoreMomentsSink final : public InfoSink {
 public:

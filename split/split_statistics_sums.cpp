@@ -1,22 +1,10 @@
-// Chan's combination of moments, and sums under shifts added.
+// Sums of the split's statistics under shifts added.
 #include "split_statistics_sums.h"
 
 #include <cmath>
 
 namespace ising {
 namespace split {
-
-ScoreMoments combined(const ScoreMoments& a, const ScoreMoments& b)
-{
-    if (b.weight == 0)
-        return a;
-    if (a.weight == 0)
-        return b;
-    const double weight = a.weight + b.weight;
-    const double delta = b.mean - a.mean;
-    return {weight, a.mean + delta * (b.weight / weight),
-            a.deviations + b.deviations + delta * delta * (a.weight * b.weight / weight)};
-}
 
 namespace {
 

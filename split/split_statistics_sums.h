@@ -5,6 +5,7 @@
 #define ISING_SPLIT_SPLIT_STATISTICS_SUMS_H
 
 #include "split_gauge.h"
+#include "weighted_moments.h"
 
 #include <cstddef>
 #include <vector>
@@ -12,11 +13,9 @@
 namespace ising {
 namespace split {
 
-struct ScoreMoments {
-    double weight = 0.0, mean = 0.0, deviations = 0.0;
-};
-// Two sets of moments over disjoint entries, under one shift.
-ScoreMoments combined(const ScoreMoments& a, const ScoreMoments& b);
+// Two sets of moments over disjoint entries, under one shift, combine by
+// ising::combined.
+using ScoreMoments = WeightedMoments;
 
 // The true weights are exp(shift) times these.
 struct StatisticsSums {
