@@ -5,16 +5,6 @@
 ## saturated start and with an L1 term.  The curvature is private to
 ## fitising, so those tests run inside its private folder.
 
-%!function varargout = in_private (f, varargin)
-%!  here = pwd ();
-%!  cd (fullfile (fileparts (which ("fitising")), "private"));
-%!  unwind_protect
-%!    [varargout{1:nargout}] = f (varargin{:});
-%!  unwind_protect_cleanup
-%!    cd (here);
-%!  end_unwind_protect
-%!endfunction
-
 ## Spike-like 0/1 data: rates 0.01 to 0.1, a few strong couplings.
 %!function [X, W, b] = spikes (n, M, seed)
 %!  rand ("state", seed);  randn ("state", seed);

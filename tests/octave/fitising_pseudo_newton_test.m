@@ -6,16 +6,6 @@
 ## fits) at the same optimum.  The minimiser and its objective are private
 ## to fitising, so those calls run inside its private folder.
 
-%!function varargout = in_private (f, varargin)
-%!  here = pwd ();
-%!  cd (fullfile (fileparts (which ("fitising")), "private"));
-%!  unwind_protect
-%!    [varargout{1:nargout}] = f (varargin{:});
-%!  unwind_protect_cleanup
-%!    cd (here);
-%!  end_unwind_protect
-%!endfunction
-
 ## A sparse model: about 4 couplings of +-0.5 a spin, Gibbs states.
 %!function X = sparse_states (n, M, seed)
 %!  rand ("state", seed);  randn ("state", seed);
