@@ -32,10 +32,10 @@ run = struct('iteration', 0, 'evaluations', 1, 'radius', sqrt(numel(x)), ...
 if isfield(opt, 'radius') && ~isempty(opt.radius)
   run.radius = opt.radius;
 end
-run = askOnIter(opt, run, at, 0);
+run = fit_ask_on_iter(opt, run, at.x, at.f, max(abs(at.pg)), 0);
 while isempty(run.flag)
-  [run.flag, run.message] = limitReached(at.pg, run.iteration, opt);
-  if ~isempty(run.flag)
+  [stop, run.flag, run.message] = fit_stopping_test(max(abs(at.pg)), run.iteration, opt);
+  if stop
     break
   end
   [at, run] = oneIteration(fun, at, run, l1, opt);
@@ -93,7 +93,7 @@ end
 at = trial;
 run.iteration = run.iteration + 1;
 run = watchForStall(run, curv, max(abs(at.pg)));
-run = askOnIter(opt, run, at, norm(p));
+run = fit_ask_on_iter(opt, run, at.x, at.f, max(abs(at.pg)), norm(p));
 end
 
 function run = watchForStall(run, curv, gradient)
@@ -119,29 +119,6 @@ end
 B = fit_secant_corrected(model.dense, memory);
 model.dense = B;
 model.times = @(v) B * v;
-end
-
-function run = askOnIter(opt, run, at, step)
-% onIter at the start (iteration 0) and after every iteration: a stop it
-% asks for ends the fit.
-state = struct('iteration', run.iteration, 'evaluations', run.evaluations, 'f', at.f, ...
-               'gradient', max(abs(at.pg)), 'step', step, 'x', at.x);
-[stop, why] = opt.onIter(state);
-if stop
-  run.flag = 'outputFcn';
-  run.message = why;
-end
-end
-
-function [flag, message] = limitReached(pg, iteration, opt)
-flag = '';  message = '';
-if max(abs(pg)) <= opt.tolGrad
-  flag = 'tolGrad';
-  message = sprintf('the largest gradient entry %.3g is at most TolGrad', max(abs(pg)));
-elseif iteration >= opt.maxIter
-  flag = 'maxIter';
-  message = sprintf('MaxIter (%d) reached', opt.maxIter);
-end
 end
 
 function [accepted, ratio] = judge(at, trial, predicted)

@@ -17,7 +17,7 @@ function [x, out] = fit_pseudo_newton(obj, x, opt)
 % 'outputFcn', 'noProgress') and exitMessage.
 [f, g, curv] = obj(x);
 run = struct('iteration', 0, 'evaluations', 1, 'flag', '', 'message', '');
-run = askOnIter(opt, run, x, f, g, 0);
+run = fit_ask_on_iter(opt, run, x, f, max(abs(g)), 0);
 while isempty(run.flag)
   [stop, run.flag, run.message] = fit_stopping_test(max(abs(g)), run.iteration, opt);
   if stop
@@ -27,7 +27,7 @@ while isempty(run.flag)
   [x, f, g, curv, run, moved] = lineSearch(obj, x, f, g, p, run);
   if isempty(run.flag)
     run.iteration = run.iteration + 1;
-    run = askOnIter(opt, run, x, f, g, moved);
+    run = fit_ask_on_iter(opt, run, x, f, max(abs(g)), moved);
   end
 end
 out = struct('f', f, 'gradient', max(abs(g)), 'iterations', run.iteration, ...
@@ -70,14 +70,4 @@ moved = 0;
 run.flag = 'noProgress';
 run.message = sprintf(['no step lowers the objective (the gradient, %.3g, is at its ' ...
                        'rounding level)'], max(abs(g)));
-end
-
-function run = askOnIter(opt, run, x, f, g, step)
-state = struct('iteration', run.iteration, 'evaluations', run.evaluations, 'f', f, ...
-               'gradient', max(abs(g)), 'step', step, 'x', x);
-[stop, why] = opt.onIter(state);
-if stop
-  run.flag = 'outputFcn';
-  run.message = why;
-end
 end
