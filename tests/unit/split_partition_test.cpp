@@ -4,6 +4,7 @@
 // and at uneven and empty groups forced by hand; slabs of a few rows;
 // slices merged; the same bits for any thread count; a stopped call.
 #include "double_bits.h"
+#include "split_models.h"
 #include "split_partition.h"
 
 #include <gtest/gtest.h>
@@ -21,32 +22,9 @@ using ising::SplitOptions;
 using ising::SplitResult;
 using ising::CallOutcome;
 
-struct Model {
-    int n;
-    std::vector<double> W, b;
-    ising::IsingModel view() const { return {n, W.data(), b.data()}; }
-};
-
-enum class Kind { ferro, frustrated, random };
-
-// Couplings of `kind` at `scale` (asymmetric, with a diagonal, as users may
-// pass them), fields uniform in [-field, field].
-Model makeModel(int n, Kind kind, double scale, double field, unsigned seed)
-{
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::normal_distribution<double> normal(0.0, 1.0);
-    Model m{n, std::vector<double>(static_cast<std::size_t>(n * n)), std::vector<double>(static_cast<std::size_t>(n))};
-    for (double& w : m.W) {
-        if (kind == Kind::random)
-            w = scale * normal(rng);
-        else
-            w = (kind == Kind::ferro ? scale : -scale) * (0.5 + unit(rng));
-    }
-    for (double& v : m.b)
-        v = field * (2.0 * unit(rng) - 1.0);
-    return m;
-}
+using split_models::Kind;
+using split_models::makeModel;
+using split_models::Model;
 
 struct Exact {
     long double logZ = 0;

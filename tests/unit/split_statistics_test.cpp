@@ -2,6 +2,7 @@
 // the score's mean and variance, P(K); over coupling kinds and scales, group
 // shapes (empty groups too), rescued entries, slabs and team sizes.
 #include "double_bits.h"
+#include "split_models.h"
 #include "split_statistics.h"
 
 #include <gtest/gtest.h>
@@ -18,27 +19,9 @@ using ising::CallOutcome;
 using ising::SplitGroups;
 using ising::SplitOptions;
 
-struct Model {
-    int n;
-    std::vector<double> W, b;
-    ising::IsingModel view() const { return {n, W.data(), b.data()}; }
-};
-
-enum class Kind { ferro, frustrated, random };
-
-Model makeModel(int n, Kind kind, double scale, double field, unsigned seed)
-{
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::normal_distribution<double> normal(0.0, 1.0);
-    const std::size_t size = static_cast<std::size_t>(n);
-    Model m{n, std::vector<double>(size * size), std::vector<double>(size)};
-    for (double& w : m.W)
-        w = kind == Kind::random ? scale * normal(rng) : (kind == Kind::ferro ? scale : -scale) * (0.5 + unit(rng));
-    for (double& v : m.b)
-        v = field * (2.0 * unit(rng) - 1.0);
-    return m;
-}
+using split_models::Kind;
+using split_models::makeModel;
+using split_models::Model;
 
 struct Exact {
     long double logZ = 0, mean = 0, variance = 0;
