@@ -12,13 +12,7 @@ void addShifted(ProductSums& sums, double* columns, const ProductSums& part, con
 {
     if (part.shift == negativeInfinity)
         return;
-    double keep = 1.0, take = 1.0;
-    if (part.shift > sums.shift) {
-        keep = sums.shift == negativeInfinity ? 0.0 : std::exp(sums.shift - part.shift);
-        sums.shift = part.shift;
-    } else {
-        take = std::exp(part.shift - sums.shift);
-    }
+    const auto [keep, take] = toCommonShift(sums.shift, part.shift);
     sums.mass = sums.mass * keep + part.mass * take;
     if (!moments)
         return;

@@ -4,6 +4,7 @@
 
 #include "split_gauge.h"
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -17,6 +18,22 @@ struct ProductSums {
     std::vector<double> first;   // sum w t_j
     std::vector<double> second;  // sum w t_j t_k, j < k at [j + k n]
 };
+
+// Two sums under shifts brought to the larger: `shift` becomes it, and
+// the sums are to be multiplied by keep (the one held) and take (the one
+// added).  A part whose shift is -Inf (no weight) is not to be added.
+struct CommonShift {
+    double keep, take;
+};
+inline CommonShift toCommonShift(double& shift, double partShift)
+{
+    if (partShift > shift) {
+        const double keep = shift == negativeInfinity ? 0.0 : std::exp(shift - partShift);
+        shift = partShift;
+        return {keep, 1.0};
+    }
+    return {1.0, std::exp(partShift - shift)};
+}
 
 // Adds `part` (with its own shift) into `sums`, rescaling
 // whichever has the smaller shift; the column sums travel with them.

@@ -1,6 +1,8 @@
 // Sums of the split's statistics under shifts added.
 #include "split_statistics_sums.h"
 
+#include "split_shifts.h"
+
 #include <cmath>
 
 namespace ising {
@@ -19,13 +21,7 @@ void addShifted(StatisticsSums& sums, const StatisticsSums& part)
 {
     if (part.shift == negativeInfinity)
         return;
-    double keep = 1.0, take = 1.0;
-    if (part.shift > sums.shift) {
-        keep = sums.shift == negativeInfinity ? 0.0 : std::exp(sums.shift - part.shift);
-        sums.shift = part.shift;
-    } else {
-        take = std::exp(part.shift - sums.shift);
-    }
+    const auto [keep, take] = toCommonShift(sums.shift, part.shift);
     sums.moments = combined(scaled(sums.moments, keep), scaled(part.moments, take));
     for (std::size_t k = 0; k < sums.bins.size(); ++k)
         sums.bins[k] = sums.bins[k] * keep + part.bins[k] * take;
