@@ -27,6 +27,7 @@ rows=(
   "isinginfo_exact with the Fisher matrix, n = 36, every CPU|W = randn(36) / 6; b = zeros(36, 1); info = 7;|info = isinginfo_exact(W, b, [1 2], true, true);|if isequal(info, 7) && abs(isinginfo_exact(zeros(14), zeros(14, 1)).entropy - 14 * log(2)) < 1e-12, disp('ok'), end"
   "isinginfo_exact through the split's products, n = 40, every CPU|W = randn(40) / sqrt(40); b = zeros(40, 1); info = 7;|info = isinginfo_exact(W, b, [1 2], false, false);|if isequal(info, 7) && abs(isinginfo_exact(zeros(20), zeros(20, 1)).entropy - 20 * log(2)) < 1e-12, disp('ok'), end"
   "isingpseudo, n = 1500, 4e5 int8 states, every CPU|X = repmat(int8([1 -1; -1 1]), 2e5, 750); W = zeros(1500); b = zeros(1500, 1); f = 7;|[f, GW, gb] = isingpseudo(W, b, X);|if isequal(f, 7) && abs(isingpseudo(0, 0, int8([1; -1])) - log(2)) < 1e-12, disp('ok'), end"
+  "fitising, exact, n = 34, every CPU|rand('state', 1); X = double(rand(3000, 34) < 0.1); fit = 7; warning('off', 'isingmex:fitising:slowExact');|fit = fitising(X, 'Method', 'exact', 'MaxIter', 1e4);|if isequal(fit, 7) && fitising(double(rand(500, 3) < 0.5), 'Method', 'exact').converged, disp('ok'), end"
   "isingexact derivatives, n = 40, every CPU|W = randn(40) / sqrt(40); b = zeros(40, 1); l = 7;|[l, DW, Db] = isingexact(W, b);|if isequal(l, 7) && abs(isingexact(zeros(30), zeros(30, 1)) - 30 * log(2)) < 1e-9, disp('ok'), end"
 )
 
