@@ -99,7 +99,7 @@ function fit = fitising(X, varargin)
 %                 fit has converged when its averaged gradient is within it.
 %     'MaxIter'   One value, or one for each method run.
 %                 Default 1000 iterations (steps for 'gibbs'): the
-%                 Newton fits of the benchmarks need 10 to 40; of 1000
+%                 Newton fits of the benchmarks need 5 to 20; of 1000
 %                 Gibbs steps the last 500 are averaged, 500 x Chains
 %                 states, enough that the fit's noise is below the
 %                 sampling error of 10^5 data states.

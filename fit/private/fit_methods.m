@@ -11,9 +11,9 @@ function methods = fit_methods(name)
 % gives every row; fit_methods(name) the row of name, or the error
 % badValue.
 %
-% The quasi-Newton fits go to 1e-8, which the exact and pseudo objectives
-% reach in tens of iterations near the optimum (the convergence is
-% superlinear).  Gibbs learning's gradient is an estimate from Chains
+% The Newton fits go to 1e-8, which the exact and pseudo objectives reach
+% in a few tens of evaluations at most (the convergence is superlinear
+% near the optimum).  Gibbs learning's gradient is an estimate from Chains
 % states, whose noise is about 1/sqrt(Chains): its fit has converged when
 % the gradient averaged over its steps is within 3 such errors.  1000
 % iterations: the quasi-Newton fits of the benchmarks need tens to a few
