@@ -230,6 +230,9 @@ function fit = fitising(X, varargin)
 %                        fit is poorly determined; add a penalty.
 %     slowExact          one exact gradient takes over 10 s: 'pseudo',
 %                        then 'gibbs' from its result, take far less.
+%     closureStalled     the exact fit's steps on the approximate Fisher
+%                        matrix crawl (denser data, n beyond the exact
+%                        matrix's reach): a larger 'L2' or 'pseudo'.
 %   Reading the result: converged is true exactly when exitFlag is
 %   'tolGrad', the largest gradient entry within TolGrad (for the exact
 %   fit: the model's moments within TolGrad of the data's).  'maxIter':

@@ -28,7 +28,7 @@ at = struct('x', x, 'f', f + sum(l1 .* abs(x)), 'g', g);
 at.pg = pseudoGradient(x, g, l1);
 run = struct('iteration', 0, 'evaluations', 1, 'radius', sqrt(numel(x)), ...
              'flag', '', 'message', '', 'memory', fit_secant_memory(), ...
-             'exactly', false, 'gradients', max(abs(at.pg)));
+             'exactly', false, 'gradients', max(abs(at.pg)), 'toldStall', false);
 if isfield(opt, 'radius') && ~isempty(opt.radius)
   run.radius = opt.radius;
 end
@@ -99,13 +99,21 @@ end
 function run = watchForStall(run, curv, gradient)
 % Steps on an approximate curvature that halve the gradient less than once
 % in stallSpan iterations have stalled: where the objective offers its
-% exact curvature (curv.exactly), the rest of the fit takes it.
+% exact curvature (curv.exactly), the rest of the fit takes it; where it
+% does not, the caller is told once, for the fit may take MaxIter steps.
 stallSpan = 5;
 run.gradients(end + 1) = gradient;
-if ~run.exactly && isfield(curv, 'exactly') && numel(run.gradients) > stallSpan ...
-    && gradient > 0.5 * run.gradients(end - stallSpan)
+approximate = isfield(curv, 'exact') && ~curv.exact;
+if run.exactly || ~approximate || numel(run.gradients) <= stallSpan ...
+    || gradient <= 0.5 * run.gradients(end - stallSpan)
+  return
+end
+if isfield(curv, 'exactly')
   run.exactly = true;
   run.memory = fit_secant_memory();
+elseif ~run.toldStall
+  fit_warn('closureStalled', gradient);
+  run.toldStall = true;
 end
 end
 

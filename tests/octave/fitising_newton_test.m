@@ -145,6 +145,25 @@
 %! assert (out.converged && out.evaluations <= 30);
 %! [W, b] = in_private (@fit_unpack_theta, theta, pairs, n);
 %! assert (optimality_gap (struct ("W", W, "b", b), X, 0.01, 0) <= 1e-8);
+%! ## Not offered the exact matrix, a fit of 20 such spins (1000
+%! ## iterations to a gradient of 2e-4) says once that it has stalled.
+%! n = 20;  X = spikes (n, 20000, 2);
+%! data = in_private (@fit_data, X, "", []);
+%! pairs = in_private (@fit_fitted_pairs, [], n);
+%! closureOnly = @(W, b, DW, Db) struct ("H", fit_fisher_closure (Db, 2 * DW + eye (n), pairs), "exact", false);
+%! theta0 = in_private (@fit_initial_theta, [], pairs, data);
+%! obj = in_private (@fit_exact_objective, data, pairs, in_private (@fit_exact_oracle, n), closureOnly);
+%! obj = in_private (@fit_penalty, obj, [0.01 * ones(numel (pairs), 1); zeros(n, 1)]);
+%! state = warning ();
+%! warning ("on", "quiet");
+%! unwind_protect
+%!   lastwarn ("", "");
+%!   in_private (@fit_newton, obj, theta0, setfield (opt, "maxIter", 40));
+%!   [~, id] = lastwarn ();
+%!   assert (id, "isingmex:fitising:closureStalled");
+%! unwind_protect_cleanup
+%!   warning (state);
+%! end_unwind_protect
 
 ## A pseudo-likelihood fit of sparse data converges to a zero gradient,
 ## recomputed from the objective's definition; Newton steps on the
