@@ -25,7 +25,7 @@ function [x, out] = fit_newton(fun, x, opt)
 l1 = opt.l1(:) .* ones(numel(x), 1);
 [f, g] = fun(x);
 at = struct('x', x, 'f', f + sum(l1 .* abs(x)), 'g', g);
-at.pg = pseudoGradient(x, g, l1);
+at.pg = fit_pseudo_gradient(x, g, l1);
 run = struct('iteration', 0, 'evaluations', 1, 'radius', sqrt(numel(x)), ...
              'flag', '', 'message', '', 'memory', fit_secant_memory(), ...
              'exactly', false, 'gradients', max(abs(at.pg)), 'toldStall', false);
@@ -63,14 +63,15 @@ if run.exactly && isfield(curv, 'exactly')
   curv = curv.exactly();
 end
 free = at.x ~= 0 | l1 == 0 | abs(at.g) > l1;
+base = fit_newton_model(curv);
 while true
-  model = correctedModel(fit_newton_model(curv), curv, run.memory);
+  model = correctedModel(base, curv, run.memory);
   [p, scaledLength] = fit_newton_step(model, at.pg, free, run.radius);
   [p, predicted] = orthantStep(p, at, l1, model);
   [f, g] = fun(at.x + p);
   run.evaluations = run.evaluations + 1;
   trial = struct('x', at.x + p, 'f', f + sum(l1 .* abs(at.x + p)), 'g', g);
-  trial.pg = pseudoGradient(trial.x, g, l1);
+  trial.pg = fit_pseudo_gradient(trial.x, g, l1);
   [accepted, ratio] = judge(at, trial, predicted);
   radius = run.radius;
   run.radius = newRadius(run.radius, ratio, scaledLength);
@@ -110,7 +111,6 @@ if run.exactly || ~approximate || numel(run.gradients) <= stallSpan ...
 end
 if isfield(curv, 'exactly')
   run.exactly = true;
-  run.memory = fit_secant_memory();
 elseif ~run.toldStall
   fit_warn('closureStalled', gradient);
   run.toldStall = true;
@@ -199,14 +199,4 @@ orthant = sign(x);
 orthant(x == 0) = -sign(pg(x == 0));
 crosses = hasL1 & (x + p) .* orthant <= 0;
 p(crosses) = -x(crosses);
-end
-
-function pg = pseudoGradient(x, g, l1)
-% The subgradient of least size of the smooth part plus the L1 term.
-pg = g + l1 .* sign(x);
-atZero = x == 0 & l1 > 0;
-right = g + l1;  left = g - l1;
-pg(atZero) = 0;
-pg(atZero & right < 0) = right(atZero & right < 0);
-pg(atZero & left > 0) = left(atZero & left > 0);
 end
