@@ -11,7 +11,7 @@
 ##   'sparse60'   pseudo-likelihood on sparse_planted (60, 2e4), 'L2' 1e-4;
 ##   'saturated'  cells16 from 'Init' b = 30 against the start from zero.
 ## Each line: the fit's evaluations, seconds (the least of 3 fits; one
-## for 'cells37'), the seconds in units of one
+## for 'cells37' and 'dense30'), the seconds in units of one
 ## exact derivative call [logZ, DW, Db] at the fitted model (pseudo: of the
 ## two products X*W and X'*X of an evaluation), and the largest entry of
 ## the gradient recomputed here from the plug-ins, not from the fit.
@@ -68,7 +68,7 @@ function n = data_n (data)
 endfunction
 
 function pseudo_row (name, X, l2)
-  fit = fitising (X, "Method", "pseudo", "L2", l2, "TolGrad", 1e-8);
+  fit = least_fit (3, X, "Method", "pseudo", "L2", l2, "TolGrad", 1e-8);
   W = fit.W;
   unit = least_time (@() products (X, W), 5);
   [old, oldSeconds] = old_fit (X, {"L2", l2}, "pseudo");

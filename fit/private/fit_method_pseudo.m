@@ -3,9 +3,9 @@ function [theta, out] = fit_method_pseudo(problem, theta, opt)
 % states plus the L2 term.  Without an L1 term, and where a single copy of
 % the states and the curvature weights (12 M n bytes) take at most a GiB,
 % Newton steps on the Hessian's products in single precision
-% (fit_pseudo_newton): on a sparse model of 60 spins 8 evaluations and 63
-% products, each product about a fifth of an evaluation's cost, where
-% limited-memory BFGS took 86 evaluations (doc/benchmarks-fitising.md).
+% (fit_pseudo_newton): a handful of evaluations and a few products each
+% (a product costs about a fifth of an evaluation), where limited-memory
+% BFGS takes tens of evaluations (doc/benchmarks-fitising.md).
 % Otherwise limited-memory BFGS (orthant-wise with L1), whose tens of
 % evaluations beat conjugate gradients on the plug-in's own products,
 % each of which costs about an evaluation.

@@ -2,8 +2,9 @@ function penalised = fit_penalty(obj, l2)
 % The objective obj plus the L2 term 0.5*sum(l2.*theta.^2), l2 a column
 % of nonnegative weights, in the same contract: value f, gradient g, and
 % (asked for) the curvature's H + diag(l2) or Hv(v) + l2.*v (and its
-% diagonal + l2, where it gives one; and its exact curvature, where it
-% offers one).  All weights
+% diagonal + l2, where it gives one; its exact curvature, where it
+% offers one; and its preconditioner, a handle of a diagonal shift, with
+% l2 added to the shift).  All weights
 % 0: obj itself.
 if ~any(l2)
   penalised = obj;
@@ -35,6 +36,10 @@ elseif isfield(curv, 'Hv')
 end
 if isfield(curv, 'diagonal')
   curv.diagonal = curv.diagonal + l2;
+end
+if isfield(curv, 'preconditioner')
+  preconditioner = curv.preconditioner;
+  curv.preconditioner = @(shift) preconditioner(shift + l2);
 end
 if isfield(curv, 'exactly')
   exactly = curv.exactly;

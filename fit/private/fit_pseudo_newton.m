@@ -1,12 +1,15 @@
 function [x, out] = fit_pseudo_newton(obj, x, opt)
 % Newton's method with a backtracking line search, for the smooth and
 % convex pseudo-likelihood objective (no L1 term: opt.l1 is ignored).
-% Each iteration solves H p = -g by conjugate gradients on the
-% objective's curvature products, preconditioned by their diagonal (the
-% problem scaled by its square root), to a residual of min(0.3, |g|) |g|:
-% loose while far from the optimum, where a rough direction does as well,
-% and tight near it, where the steps converge quadratically.  (Limited-
-% memory BFGS preconditioners from the earlier iterations' directions and
+% Each iteration solves H p = -g by preconditioned conjugate gradients
+% on the objective's curvature products, with the preconditioner the
+% curvature offers (fit_pseudo_preconditioner's mean fields; else the
+% inverse of the diagonal), to a residual of min(0.3, the Newton
+% decrement) of the start's in the preconditioner's measure: loose while
+% far from the optimum, where a rough direction does as well, and tight
+% near it, where the steps converge quadratically; and never beyond a
+% largest residual of tolGrad/10, which ends the fit.  (Limited-memory
+% BFGS preconditioners from the earlier iterations' directions and
 % products took more products, not fewer.)  No parameter moves by more
 % than 5 a step.  A step is taken once F falls by a fair share of what the
 % slope promises (Armijo), or, where F changes by less than its rounding,
@@ -23,7 +26,7 @@ while isempty(run.flag)
   if stop
     break
   end
-  p = newtonDirection(curv, g);
+  p = newtonDirection(curv, g, opt.tolGrad);
   [x, f, g, curv, run, moved] = lineSearch(obj, x, f, g, p, run);
   if isempty(run.flag)
     run.iteration = run.iteration + 1;
@@ -35,16 +38,19 @@ out = struct('f', f, 'gradient', max(abs(g)), 'iterations', run.iteration, ...
              'exitFlag', run.flag, 'exitMessage', run.message);
 end
 
-function p = newtonDirection(curv, g)
-d = curv.diagonal;
-scale = sqrt(max(d, 1e-4 * max(d)));
-if ~(max(d) > 0)
-  scale = ones(size(g));
+function p = newtonDirection(curv, g, tolGrad)
+% The residual is asked down to min(0.3, the Newton decrement) of its
+% start (superlinear steps), and never below a tenth of tolGrad.
+if isfield(curv, 'preconditioner')
+  precondition = curv.preconditioner(zeros(size(g)));
+else
+  d = max(curv.diagonal, 1e-4 * max(curv.diagonal));
+  precondition = @(r) r ./ d;
 end
-times = @(v) curv.Hv(v ./ scale) ./ scale;
-p = fit_newton_cg(times, g ./ scale, Inf, min(0.3, norm(g))) ./ scale;
+decrement = sqrt(max(0, g' * precondition(g)));
+p = fit_newton_pcg(curv.Hv, precondition, g, min(0.3, decrement), tolGrad / 10);
 if ~(g' * p < 0)                    % rounding spoilt the direction
-  p = -g ./ scale.^2;
+  p = -precondition(g);
 end
 maxMove = 5;
 p = p * min(1, maxMove / max(abs(p)));

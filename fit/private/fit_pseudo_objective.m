@@ -25,6 +25,7 @@ if exist('isingpseudo', 'file') ~= 3
   obj = @(theta) blockObjective(theta, X, data.weights / sum(data.weights), pairs);
 elseif nargin > 2 && singleProducts
   A = single([fit_state_rows(X, 1:size(X, 1)), ones(size(X, 1), 1)]);
+  moments = [data.pair, data.mean(:); data.mean(:).', 1];
   At = A.';
   obj = @singleObjective;
 else
@@ -38,7 +39,7 @@ end
     [W, b] = fit_unpack_theta(theta, pairs, n);
     if nargout > 2
       [f, GW, gb, D] = isingpseudo(W, b, X, data.weights);
-      curv = fit_pseudo_weights_curvature(A, At, D, pairs);
+      curv = fit_pseudo_weights_curvature(A, At, D, pairs, moments);
     else
       [f, GW, gb] = isingpseudo(W, b, X, data.weights);
     end
@@ -110,7 +111,8 @@ function [f, g, curv] = withoutCouplings(data, pairs, b)
 % -[(C - m t') + (C - m t')'](pairs) and -(m - t) (C the weighted pair
 % moments, diagonal 1; m the means), and a Hessian product is
 % [X 1]' w ([X 1] [V; c']) diag(s) = Q [V; c'] diag(s), Q the moments of
-% [X 1]: n^3 work, none over the states.
+% [X 1]: n^3 work, none over the states.  Its mean-field preconditioner
+% is exact here (every state weighs the same).
 n = numel(data.mean);
 m = data.mean(:);
 b = b(:);
@@ -122,7 +124,8 @@ G = G + G.';
 g = -[G(pairs); m - t];
 Q = [data.pair, m; m.', 1];
 [j, k] = ind2sub([n n], pairs(:));
-curv = struct('Hv', @times, 'diagonal', [s(j) + s(k); s], 'exact', true);
+curv = struct('Hv', @times, 'diagonal', [s(j) + s(k); s], 'exact', true, ...
+              'preconditioner', @(shift) fit_pseudo_preconditioner(Q, s, pairs, shift));
   function Hv = times(v)
     [V, c] = fit_unpack_theta(v, pairs, n);
     H = (Q * [V; c.']) .* s.';

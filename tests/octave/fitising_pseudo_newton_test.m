@@ -62,6 +62,46 @@
 %!   assert (c1.diagonal, c0.diagonal, 1e-13);
 %! endfor
 
+## The mean-field preconditioner inverts the Hessian where every state's
+## curvature weights are the same, that of the independent model: exactly
+## (to the small weight it gives the constant) with equal biases and the
+## couplings' and biases' penalties, and without
+## a penalty for any biases.  It needs every pair fitted: with a mask it is
+## the diagonal's inverse.
+%!test
+%! data = in_private (@fit_data, X, "", 1 + mod ((1:rows (X)).', 3));
+%! pairs = find (triu (true (n), 1));  np = numel (pairs);
+%! obj = in_private (@fit_pseudo_objective, data, pairs, true);
+%! randn ("state", 6);
+%! cases = {0.7 * ones(n, 1), [0.1 * ones(np, 1); 0.05 * ones(n, 1)];
+%!          randn(n, 1), zeros(np + n, 1)};
+%! for c = 1:rows (cases)
+%!   [~, ~, curv] = in_private (obj, [zeros(np, 1); cases{c, 1}]);
+%!   shift = cases{c, 2};
+%!   solve = in_private (curv.preconditioner, shift);
+%!   v = randn (np + n, 1);
+%!   Hv = in_private (curv.Hv, v) + shift .* v;
+%!   assert (in_private (solve, Hv), v, 1e-5 * max (abs (v)));
+%! endfor
+%! masked = in_private (@fit_fitted_pairs, rand (n) < 0.7, n);
+%! obj = in_private (@fit_pseudo_objective, data, masked, true);
+%! [~, ~, curv] = in_private (obj, [zeros(numel (masked), 1); randn(n, 1)]);
+%! r = randn (size (curv.diagonal));
+%! assert (in_private (in_private (curv.preconditioner, 0), r), r ./ curv.diagonal, 1e-15);
+
+## Spike-like data, where the curvature weights vary most from state to
+## state, and a spin that copies another (its moments singular), fitted to
+## a zero gradient.
+%!test
+%! S = double (sparse_states (20, 4000, 8));
+%! S(:, 1:19) = 2 * (rand (4000, 19) < 0.002 + 0.02 * rand (1, 19)) - 1;
+%! S(:, 20) = S(:, 5);
+%! for l2 = [1e-4 1]
+%!   fit = fitising (S, "Method", "pseudo", "L2", l2, "TolGrad", 1e-9);
+%!   assert (fit.converged, true, fit.exitMessage);
+%!   assert (largest_gradient (S, fit.W, fit.b, l2) <= 1e-8);
+%! endfor
+
 ## From zero and from b = 30 (every spin +1, no curvature at the start) to
 ## the same zero gradient, in few evaluations; the L1-free fit takes Newton
 ## steps and an L1 of 0 the same optimum; OutputFcn stops a Newton fit.
