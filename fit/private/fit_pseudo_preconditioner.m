@@ -19,10 +19,12 @@ function solve = fit_pseudo_preconditioner(moments, d, pairs, shift)
 % enters as Q + diag(s ./ (2 d), t / mean d): exact where the d are
 % equal, larger where they differ.  The constant's own weight is a small
 % fraction of the least d, so that D can be inverted.
-% Only for every pair fitted: with a Mask, the diagonal.
+% With a Mask, the pairs not fitted are held at zero in R and not read
+% from U: the inverse restricted to the fitted pairs, still positive
+% definite, and better than the diagonal on the masks tried.
 n = numel(d);
 np = numel(pairs);
-if np < n * (n - 1) / 2 || ~(min(d) > 0) || ~all(isfinite(d))
+if ~(min(d) > 0) || ~all(isfinite(d))
   solve = @(r) r ./ diagonal(d, pairs, shift);
   return
 end

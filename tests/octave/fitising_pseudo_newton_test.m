@@ -15,9 +15,9 @@
 %!endfunction
 
 ## The largest entry of the pseudo-likelihood's gradient, L2 on the
-## couplings (as fitising's scalar 'L2').
-%!function g = largest_gradient (X, W, b, l2)
-%!  S = double (X);  M = rows (S);  upper = triu (true (columns (S)), 1);
+## couplings (as fitising's scalar 'L2'), over the pairs a mask fits.
+%!function g = largest_gradient (X, W, b, l2, mask = true (columns (X)))
+%!  S = double (X);  M = rows (S);  upper = triu (mask | mask', 1);
 %!  R = S - tanh (S * W + b');
 %!  G = S' * R / M;
 %!  g = max (abs ([-(G(upper) + G'(upper)) + l2 * W(upper); -mean(R, 1)']));
@@ -66,8 +66,7 @@
 ## curvature weights are the same, that of the independent model: exactly
 ## (to the small weight it gives the constant) with equal biases and the
 ## couplings' and biases' penalties, and without
-## a penalty for any biases.  It needs every pair fitted: with a mask it is
-## the diagonal's inverse.
+## a penalty for any biases.
 %!test
 %! data = in_private (@fit_data, X, "", 1 + mod ((1:rows (X)).', 3));
 %! pairs = find (triu (true (n), 1));  np = numel (pairs);
@@ -83,23 +82,23 @@
 %!   Hv = in_private (curv.Hv, v) + shift .* v;
 %!   assert (in_private (solve, Hv), v, 1e-5 * max (abs (v)));
 %! endfor
-%! masked = in_private (@fit_fitted_pairs, rand (n) < 0.7, n);
-%! obj = in_private (@fit_pseudo_objective, data, masked, true);
-%! [~, ~, curv] = in_private (obj, [zeros(numel (masked), 1); randn(n, 1)]);
-%! r = randn (size (curv.diagonal));
-%! assert (in_private (in_private (curv.preconditioner, 0), r), r ./ curv.diagonal, 1e-15);
 
 ## Spike-like data, where the curvature weights vary most from state to
 ## state, and a spin that copies another (its moments singular), fitted to
-## a zero gradient.
+## a zero gradient, every pair or a mask's.
 %!test
 %! S = double (sparse_states (20, 4000, 8));
 %! S(:, 1:19) = 2 * (rand (4000, 19) < 0.002 + 0.02 * rand (1, 19)) - 1;
 %! S(:, 20) = S(:, 5);
+%! mask = rand (20) < 0.3;
 %! for l2 = [1e-4 1]
 %!   fit = fitising (S, "Method", "pseudo", "L2", l2, "TolGrad", 1e-9);
 %!   assert (fit.converged, true, fit.exitMessage);
 %!   assert (largest_gradient (S, fit.W, fit.b, l2) <= 1e-8);
+%!   fit = fitising (S, "Method", "pseudo", "L2", l2, "TolGrad", 1e-9, "Mask", mask);
+%!   assert (fit.converged, true, fit.exitMessage);
+%!   assert (largest_gradient (S, fit.W, fit.b, l2, mask) <= 1e-8);
+%!   assert (all (fit.W(! (mask | mask')) == 0));
 %! endfor
 
 ## From zero and from b = 30 (every spin +1, no curvature at the start) to
