@@ -23,9 +23,10 @@ function pseudo_bench(part)
 %       single precision) and by the plug-in, in units of X*W and X'*X;
 %       the best of 20 each.
 %   pseudo_bench('newton')    fitising's pseudo fit ('L2' 1e-4) of a sparse
-%       200-spin and a dense 50-spin model (M = 1e5 Gibbs states) against
-%       limited-memory BFGS on the same objective (bench/old_fit.m), in
-%       units of X*W and X'*X.
+%       200-spin and a dense 50-spin model (M = 1e5 Gibbs states), and of
+%       spike_planted(40, 5e4) as -1/+1 states ('L2' 1e-4 and 1e-2),
+%       against limited-memory BFGS on the same objective (bench/old_fit.m),
+%       in units of X*W and X'*X.
 % Run from the source tree, e.g.
 %   ISINGMEX_THREADS=4 taskset -c 0-3 octave-cli -q -H --path build/plugins \
 %     --eval "addpath bench; pseudo_bench('products')"
@@ -61,12 +62,14 @@ function newtonPart()
 randn('state', 1);
 W = randn(50) / (2 * sqrt(50));  W = triu(W, 1);  W = W + W.';
 dense = isingsample(W, 0.2 * randn(50, 1), 1e5, 'Method', 'gibbs', 'Sweeps', 50, 'Seed', 1);
-cases = {sparse_planted(200, 1e5, 5), 'sparse 200';  dense, 'dense 50'};
+spikes = 2 * double(spike_planted(40, 5e4, 2)) - 1;
+cases = {sparse_planted(200, 1e5, 5), 'sparse 200', 1e-4;  dense, 'dense 50', 1e-4;
+         spikes, 'spikes 40, L2 1e-4', 1e-4;  spikes, 'spikes 40, L2 1e-2', 1e-2};
 for c = 1:size(cases, 1)
   X = cases{c, 1};
-  fit = fitising(X, 'Method', 'pseudo', 'L2', 1e-4);
+  fit = fitising(X, 'Method', 'pseudo', 'L2', cases{c, 3});
   unit = best(@() products(X, fit.W));
-  [old, seconds] = old_fit(X, {'L2', 1e-4}, 'pseudo');
+  [old, seconds] = old_fit(X, {'L2', cases{c, 3}}, 'pseudo');
   fprintf('%s: %d evaluations %.3g s = %.1f units, gradient %.2g; L-BFGS %d evaluations %.3g s = %.1f units\n', ...
           cases{c, 2}, fit.evaluations, fit.seconds, fit.seconds / unit, fit.gradient, ...
           old.evaluations, seconds, seconds / unit);
