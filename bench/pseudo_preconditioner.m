@@ -8,6 +8,7 @@
 ## blocks [X 1]' diag(sech^2 h_j / M) [X 1]: sparse_planted (60, 2e4, 3)
 ## and spike_planted (40, 5e4, 2) as -1/+1 states, 'L2' 1e-4, 1e-2, 1.
 function pseudo_preconditioner ()
+  addpath (fullfile (fileparts (mfilename ("fullpath")), "..", "tests", "octave", "helpers"));   # in_private
   data = {sparse_planted(60, 2e4, 3), "sparse60"; 2 * double(spike_planted(40, 5e4, 2)) - 1, "spikes40"};
   for c = 1:rows (data)
     X = data{c, 1};
@@ -19,7 +20,7 @@ function pseudo_preconditioner ()
       D = (1 - tanh (X * fit.W + fit.b').^2) / M;
       shift = [l2 * ones(numel (pairs), 1); zeros(n, 1)];
       H = hessian (X, D, pairs) + diag (shift);
-      solve = in_fit_private (@fit_pseudo_preconditioner, moments, sum (D, 1)', pairs, shift);
+      solve = in_private (@fit_pseudo_preconditioner, moments, sum (D, 1)', pairs, shift);
       diagonal = @(r) r ./ diag (H);
       randn ("state", 1);  g = randn (rows (H), 1);
       printf ("%-8s L2 %-6g  diagonal: %3d, %3d products, kappa %6.1f;  mean field: %3d, %3d, kappa %5.1f\n", ...
@@ -65,14 +66,4 @@ function c = kappa (H, precondition)
   endfor
   e = real (eig (P));
   c = max (e) / min (e);
-endfunction
-
-function varargout = in_fit_private (f, varargin)
-  here = pwd ();
-  cd (fullfile (fileparts (which ("fitising")), "private"));
-  unwind_protect
-    [varargout{1:nargout}] = f (varargin{:});
-  unwind_protect_cleanup
-    cd (here);
-  end_unwind_protect
 endfunction
