@@ -71,8 +71,8 @@ function fit = fitising(X, varargin)
 %     products in single precision, which the curvature weights of an
 %     evaluation give (copies of the states and of the weights, 12 M n
 %     bytes), preconditioned by the Hessian the states' pair moments give
-%     in mean field; with L1, or where those copies exceed a GiB,
-%     limited-memory BFGS (6 pairs, orthant-wise for L1).  Every fit
+%     in mean field (orthant-wise for L1); where those copies exceed a
+%     GiB, limited-memory BFGS (6 pairs, orthant-wise for L1).  Every fit
 %     starts from the independent model of the data's means.  Either stops
 %     when the largest
 %     entry of the gradient of F (with L1: its least subgradient) is at

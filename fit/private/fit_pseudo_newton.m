@@ -1,6 +1,6 @@
 function [x, out] = fit_pseudo_newton(obj, x, opt)
 % Newton's method with a backtracking line search, for the smooth and
-% convex pseudo-likelihood objective (no L1 term: opt.l1 is ignored).
+% convex pseudo-likelihood objective plus sum(opt.l1 .* abs(x)).
 % Each iteration solves H p = -g by preconditioned conjugate gradients
 % on the objective's curvature products, with the preconditioner the
 % curvature offers (fit_pseudo_preconditioner's mean fields; else the
@@ -14,60 +14,95 @@ function [x, out] = fit_pseudo_newton(obj, x, opt)
 % than 5 a step.  A step is taken once F falls by a fair share of what the
 % slope promises (Armijo), or, where F changes by less than its rounding,
 % once the gradient shrinks.
+% With L1 the steps are orthant-wise, as in fit_newton and fit_lbfgs: the
+% Newton system is solved over the parameters not held at zero by their
+% L1 term, with the least subgradient in place of the gradient; entries at
+% zero move only the way that subgradient points, and every trial is
+% projected back onto the orthant (entries that cross zero stop there).
 %
 % opt: tolGrad, maxIter, onIter (state -> [stop, why]).  out: f, gradient,
 % iterations, evaluations, converged, exitFlag ('tolGrad', 'maxIter',
 % 'outputFcn', 'noProgress') and exitMessage.
+l1 = opt.l1(:) .* ones(numel(x), 1);
 [f, g, curv] = obj(x);
+at = struct('x', x, 'f', f + sum(l1 .* abs(x)), 'g', g, 'curv', curv);
+at.pg = fit_pseudo_gradient(x, g, l1);
 run = struct('iteration', 0, 'evaluations', 1, 'flag', '', 'message', '');
-run = fit_ask_on_iter(opt, run, x, f, max(abs(g)), 0);
+run = fit_ask_on_iter(opt, run, x, at.f, max(abs(at.pg)), 0);
 while isempty(run.flag)
-  [stop, run.flag, run.message] = fit_stopping_test(max(abs(g)), run.iteration, opt);
+  [stop, run.flag, run.message] = fit_stopping_test(max(abs(at.pg)), run.iteration, opt);
   if stop
     break
   end
-  p = newtonDirection(curv, g, opt.tolGrad);
-  [x, f, g, curv, run, moved] = lineSearch(obj, x, f, g, p, run);
+  p = newtonDirection(at, l1, opt.tolGrad);
+  [at, run, moved] = lineSearch(obj, at, p, l1, run);
   if isempty(run.flag)
     run.iteration = run.iteration + 1;
-    run = fit_ask_on_iter(opt, run, x, f, max(abs(g)), moved);
+    run = fit_ask_on_iter(opt, run, at.x, at.f, max(abs(at.pg)), moved);
   end
 end
-out = struct('f', f, 'gradient', max(abs(g)), 'iterations', run.iteration, ...
+x = at.x;
+out = struct('f', at.f, 'gradient', max(abs(at.pg)), 'iterations', run.iteration, ...
              'evaluations', run.evaluations, 'converged', strcmp(run.flag, 'tolGrad'), ...
              'exitFlag', run.flag, 'exitMessage', run.message);
 end
 
-function p = newtonDirection(curv, g, tolGrad)
+function p = newtonDirection(at, l1, tolGrad)
 % The residual is asked down to min(0.3, the Newton decrement) of its
-% start (superlinear steps), and never below a tenth of tolGrad.
+% start (superlinear steps), and never below a tenth of tolGrad.  With
+% L1, over the free parameters only (the preconditioner restricted to
+% them), then kept to the orthant the subgradient points to.
+curv = at.curv;
+free = at.x ~= 0 | l1 == 0 | abs(at.g) > l1;
 if isfield(curv, 'preconditioner')
-  precondition = curv.preconditioner(zeros(size(g)));
+  solve = curv.preconditioner(zeros(size(at.g)));
 else
   d = max(curv.diagonal, 1e-4 * max(curv.diagonal));
-  precondition = @(r) r ./ d;
+  solve = @(r) r ./ d;
 end
-decrement = sqrt(max(0, g' * precondition(g)));
-p = fit_newton_pcg(curv.Hv, precondition, g, min(0.3, decrement), tolGrad / 10);
-if ~(g' * p < 0)                    % rounding spoilt the direction
-  p = -precondition(g);
+precondition = @(r) free .* solve(free .* r);
+times = @(v) free .* curv.Hv(free .* v);
+if all(free)
+  precondition = solve;
+  times = curv.Hv;
+end
+pg = at.pg;
+decrement = sqrt(max(0, pg' * precondition(pg)));
+p = fit_newton_pcg(times, precondition, pg, min(0.3, decrement), tolGrad / 10);
+p = towardsOrthant(p, at, l1);
+if ~(pg' * p < 0)                   % rounding, or the orthant, spoilt it
+  p = towardsOrthant(-precondition(pg), at, l1);
 end
 maxMove = 5;
 p = p * min(1, maxMove / max(abs(p)));
 end
 
-function [x, f, g, curv, run, moved] = lineSearch(obj, x, f, g, p, run)
-slope = g' * p;
-rounding = 16 * eps * max(1, abs(f));
+function p = towardsOrthant(p, at, l1)
+% Entries at zero with an L1 term move only against their subgradient.
+atZero = at.x == 0 & l1 > 0;
+p(atZero & p .* at.pg >= 0) = 0;
+end
+
+function [at, run, moved] = lineSearch(obj, at, p, l1, run)
+% Halves of the step, each projected onto the orthant.  (Cutting the
+% step where its first entry reaches zero, as fit_newton does, made the
+% 60-spin fit at L1 1e-2 take 199 evaluations instead of 12.)
+orthant = sign(at.x);
+orthant(at.x == 0) = -sign(at.pg(at.x == 0));
+rounding = 16 * eps * max(1, abs(at.f));
 t = 1;
 for trial = 1:40
-  [ft, gt, ct] = obj(x + t * p);
+  x = at.x + t * p;
+  x(l1 > 0 & sign(x) ~= orthant) = 0;
+  [ft, gt, ct] = obj(x);
   run.evaluations = run.evaluations + 1;
-  lower = ft <= f + 1e-4 * t * slope;
-  flat = abs(ft - f) <= rounding && max(abs(gt)) < max(abs(g));
+  ft = ft + sum(l1 .* abs(x));
+  pgt = fit_pseudo_gradient(x, gt, l1);
+  lower = ft <= at.f + 1e-4 * (at.pg' * (x - at.x));
+  flat = abs(ft - at.f) <= rounding && max(abs(pgt)) < max(abs(at.pg));
   if isfinite(ft) && (lower || flat)
-    x = x + t * p;  f = ft;  g = gt;  curv = ct;
-    moved = t * norm(p);
+    moved = norm(x - at.x);
+    at = struct('x', x, 'f', ft, 'g', gt, 'curv', ct, 'pg', pgt);
     return
   end
   t = t / 2;
@@ -75,5 +110,5 @@ end
 moved = 0;
 run.flag = 'noProgress';
 run.message = sprintf(['no step lowers the objective (the gradient, %.3g, is at its ' ...
-                       'rounding level)'], max(abs(g)));
+                       'rounding level)'], max(abs(at.pg)));
 end

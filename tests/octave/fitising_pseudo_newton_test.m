@@ -119,19 +119,25 @@
 %! assert (stopped.exitFlag, "outputFcn");
 
 ## The minimiser on the objective as fitising builds it, against limited-
-## memory BFGS on the same objective: the same optimum, a tenth of the
-## evaluations; MaxIter ends it with its word.
+## memory BFGS on the same objective, without and with L1 (orthant-wise
+## both): the same optimum, a third of the evaluations or fewer, and with
+## L1 the same couplings at zero; MaxIter ends it with its word.
 %!test
 %! pairs = find (triu (true (n), 1));  P = numel (pairs) + n;
 %! data = in_private (@fit_data, X, "", []);
 %! obj = in_private (@() fit_penalty (fit_pseudo_objective (data, pairs, true), 1e-3 * ones (P, 1)));
-%! opt = struct ("l1", 0, "tolGrad", 1e-9, "maxIter", 100, "onIter", @(s) deal (false, ""));
-%! [newton, out] = in_private (@fit_pseudo_newton, obj, zeros (P, 1), opt);
-%! [lbfgs, old] = in_private (@fit_lbfgs, obj, zeros (P, 1), opt);
-%! assert (out.converged, true, out.exitMessage);
-%! assert (old.converged, true, old.exitMessage);
-%! assert (newton, lbfgs, 1e-6);
-%! assert (out.evaluations * 3 < old.evaluations);
+%! opt = struct ("l1", 0, "tolGrad", 1e-9, "maxIter", 300, "onIter", @(s) deal (false, ""));
+%! for l1 = {0, [1e-2 * ones(numel (pairs), 1); zeros(n, 1)]}
+%!   opt.l1 = l1{1};
+%!   [newton, out] = in_private (@fit_pseudo_newton, obj, zeros (P, 1), opt);
+%!   [lbfgs, old] = in_private (@fit_lbfgs, obj, zeros (P, 1), opt);
+%!   assert (out.converged, true, out.exitMessage);
+%!   assert (old.converged, true, old.exitMessage);
+%!   assert (newton, lbfgs, 1e-6);
+%!   assert (newton == 0, lbfgs == 0);
+%!   assert (out.evaluations * 3 < old.evaluations);
+%! endfor
+%! assert (nnz (newton) < 0.7 * P);
 %! opt.maxIter = 2;
 %! [~, out] = in_private (@fit_pseudo_newton, obj, zeros (P, 1), opt);
 %! assert (out.exitFlag, "maxIter");
