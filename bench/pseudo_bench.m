@@ -27,6 +27,9 @@ function pseudo_bench(part)
 %       spike_planted(40, 5e4) as -1/+1 states ('L2' 1e-4 and 1e-2),
 %       against limited-memory BFGS on the same objective (bench/old_fit.m),
 %       in units of X*W and X'*X.
+%   pseudo_bench('l1')        the same with 'L1' (orthant-wise steps both):
+%       sparse_planted(60, 2e4, 3) at 1e-3 and 1e-2, the spikes at 1e-4
+%       and 1e-3, 'L2' 1e-4; the couplings left nonzero.
 % Run from the source tree, e.g.
 %   ISINGMEX_THREADS=4 taskset -c 0-3 octave-cli -q -H --path build/plugins \
 %     --eval "addpath bench; pseudo_bench('products')"
@@ -37,6 +40,7 @@ switch part
   case 'compare',  comparePart();
   case 'weights',  weightsPart();
   case 'newton',   newtonPart();
+  case 'l1',       l1Part();
 end
 end
 
@@ -73,6 +77,23 @@ for c = 1:size(cases, 1)
   fprintf('%s: %d evaluations %.3g s = %.1f units, gradient %.2g; L-BFGS %d evaluations %.3g s = %.1f units\n', ...
           cases{c, 2}, fit.evaluations, fit.seconds, fit.seconds / unit, fit.gradient, ...
           old.evaluations, seconds, seconds / unit);
+end
+end
+
+function l1Part()
+spikes = 2 * double(spike_planted(40, 5e4, 2)) - 1;
+sparse = sparse_planted(60, 2e4, 3);
+cases = {sparse, 'sparse 60', 1e-3;  sparse, 'sparse 60', 1e-2;
+         spikes, 'spikes 40', 1e-4;  spikes, 'spikes 40', 1e-3};
+for c = 1:size(cases, 1)
+  X = cases{c, 1};
+  options = {'L2', 1e-4, 'L1', cases{c, 3}};
+  fit = fitising(X, 'Method', 'pseudo', options{:});
+  unit = best(@() products(X, fit.W));
+  [old, seconds] = old_fit(X, options, 'pseudo');
+  fprintf('%s, L1 %g: %d evaluations %.3g s = %.1f units, gradient %.2g, %d couplings; L-BFGS %d evaluations %.3g s = %.1f units, gradient %.2g\n', ...
+          cases{c, 2}, cases{c, 3}, fit.evaluations, fit.seconds, fit.seconds / unit, fit.gradient, ...
+          nnz(triu(fit.W, 1)), old.evaluations, seconds, seconds / unit, old.gradient);
 end
 end
 
