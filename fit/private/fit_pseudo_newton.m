@@ -27,7 +27,7 @@ l1 = opt.l1(:) .* ones(numel(x), 1);
 [f, g, curv] = obj(x);
 at = struct('x', x, 'f', f + sum(l1 .* abs(x)), 'g', g, 'curv', curv);
 at.pg = fit_pseudo_gradient(x, g, l1);
-run = struct('iteration', 0, 'evaluations', 1, 'flag', '', 'message', '');
+run = struct('iteration', 0, 'evaluations', 1, 'flag', '', 'message', '', 'step', 1);
 run = fit_ask_on_iter(opt, run, x, at.f, max(abs(at.pg)), 0);
 while isempty(run.flag)
   [stop, run.flag, run.message] = fit_stopping_test(max(abs(at.pg)), run.iteration, opt);
@@ -84,13 +84,16 @@ p(atZero & p .* at.pg >= 0) = 0;
 end
 
 function [at, run, moved] = lineSearch(obj, at, p, l1, run)
-% Halves of the step, each projected onto the orthant.  (Cutting the
+% Halves of the step, each projected onto the orthant, from the whole
+% step or four times the last one taken, if less: where the steps stay
+% short (spike-like data with L1: an eighth to a hundredth), trials from
+% the whole step each time took four times the evaluations.  (Cutting the
 % step where its first entry reaches zero, as fit_newton does, made the
 % 60-spin fit at L1 1e-2 take 199 evaluations instead of 12.)
 orthant = sign(at.x);
 orthant(at.x == 0) = -sign(at.pg(at.x == 0));
 rounding = 16 * eps * max(1, abs(at.f));
-t = 1;
+t = min(1, 4 * run.step);
 for trial = 1:40
   x = at.x + t * p;
   x(l1 > 0 & sign(x) ~= orthant) = 0;
@@ -102,6 +105,7 @@ for trial = 1:40
   flat = abs(ft - at.f) <= rounding && max(abs(pgt)) < max(abs(at.pg));
   if isfinite(ft) && (lower || flat)
     moved = norm(x - at.x);
+    run.step = t;
     at = struct('x', x, 'f', ft, 'g', gt, 'curv', ct, 'pg', pgt);
     return
   end
