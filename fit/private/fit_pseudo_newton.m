@@ -51,36 +51,43 @@ function p = newtonDirection(at, l1, tolGrad)
 % The residual is asked down to min(0.3, the Newton decrement) of its
 % start (superlinear steps), and never below a tenth of tolGrad.  With
 % L1, over the free parameters only (the preconditioner restricted to
-% them), then kept to the orthant the subgradient points to.
+% them); entries at zero whose step would go the way their subgradient
+% points are then held at zero too and the system solved again: zeroing
+% them in the first solution instead spoilt the rest of it (spike-like
+% data, L1 1e-4: 907 evaluations against 9).
 curv = at.curv;
-free = at.x ~= 0 | l1 == 0 | abs(at.g) > l1;
 if isfield(curv, 'preconditioner')
   solve = curv.preconditioner(zeros(size(at.g)));
 else
   d = max(curv.diagonal, 1e-4 * max(curv.diagonal));
   solve = @(r) r ./ d;
 end
-precondition = @(r) free .* solve(free .* r);
-times = @(v) free .* curv.Hv(free .* v);
-if all(free)
-  precondition = solve;
-  times = curv.Hv;
+free = at.x ~= 0 | l1 == 0 | abs(at.g) > l1;
+decrement = sqrt(max(0, at.pg' * (free .* solve(free .* at.pg))));
+forcing = min(0.3, decrement);
+p = restrictedNewton(curv.Hv, solve, at.pg, free, forcing, tolGrad);
+wrongWay = at.x == 0 & l1 > 0 & p .* at.pg > 0;
+if any(wrongWay)
+  p = restrictedNewton(curv.Hv, solve, at.pg, free & ~wrongWay, forcing, tolGrad);
+  p(at.x == 0 & l1 > 0 & p .* at.pg > 0) = 0;
 end
-pg = at.pg;
-decrement = sqrt(max(0, pg' * precondition(pg)));
-p = fit_newton_pcg(times, precondition, pg, min(0.3, decrement), tolGrad / 10);
-p = towardsOrthant(p, at, l1);
-if ~(pg' * p < 0)                   % rounding, or the orthant, spoilt it
-  p = towardsOrthant(-precondition(pg), at, l1);
+if ~(at.pg' * p < 0)                % rounding, or the orthant, spoilt it
+  p = -(free .* solve(free .* at.pg));
+  p(at.x == 0 & l1 > 0 & p .* at.pg > 0) = 0;
 end
 maxMove = 5;
 p = p * min(1, maxMove / max(abs(p)));
 end
 
-function p = towardsOrthant(p, at, l1)
-% Entries at zero with an L1 term move only against their subgradient.
-atZero = at.x == 0 & l1 > 0;
-p(atZero & p .* at.pg >= 0) = 0;
+function p = restrictedNewton(Hv, solve, pg, free, forcing, tolGrad)
+% Preconditioned conjugate gradients over the free parameters.
+if all(free)
+  p = fit_newton_pcg(Hv, solve, pg, forcing, tolGrad / 10);
+  return
+end
+times = @(v) free .* Hv(free .* v);
+precondition = @(r) free .* solve(free .* r);
+p = fit_newton_pcg(times, precondition, free .* pg, forcing, tolGrad / 10);
 end
 
 function [at, run, moved] = lineSearch(obj, at, p, l1, run)
