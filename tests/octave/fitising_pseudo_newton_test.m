@@ -15,12 +15,16 @@
 %!endfunction
 
 ## The largest entry of the pseudo-likelihood's gradient, L2 on the
-## couplings (as fitising's scalar 'L2'), over the pairs a mask fits.
-%!function g = largest_gradient (X, W, b, l2, mask = true (columns (X)))
+## couplings (as fitising's scalar 'L2'), over the pairs a mask fits; with
+## L1 on the couplings, of its least subgradient.
+%!function g = largest_gradient (X, W, b, l2, mask = true (columns (X)), l1 = 0)
 %!  S = double (X);  M = rows (S);  upper = triu (mask | mask', 1);
 %!  R = S - tanh (S * W + b');
 %!  G = S' * R / M;
-%!  g = max (abs ([-(G(upper) + G'(upper)) + l2 * W(upper); -mean(R, 1)']));
+%!  gW = -(G(upper) + G'(upper)) + l2 * W(upper);
+%!  w = W(upper);
+%!  gW = (w != 0) .* (gW + l1 * sign (w)) + (w == 0) .* sign (gW) .* max (0, abs (gW) - l1);
+%!  g = max (abs ([gW; -mean(R, 1)']));
 %!endfunction
 
 %!shared X, n
@@ -85,7 +89,7 @@
 
 ## Spike-like data, where the curvature weights vary most from state to
 ## state, and a spin that copies another (its moments singular), fitted to
-## a zero gradient, every pair or a mask's.
+## a zero gradient, every pair or a mask's, and with L1.
 %!test
 %! S = double (sparse_states (20, 4000, 8));
 %! S(:, 1:19) = 2 * (rand (4000, 19) < 0.002 + 0.02 * rand (1, 19)) - 1;
@@ -99,6 +103,10 @@
 %!   assert (fit.converged, true, fit.exitMessage);
 %!   assert (largest_gradient (S, fit.W, fit.b, l2, mask) <= 1e-8);
 %!   assert (all (fit.W(! (mask | mask')) == 0));
+%!   fit = fitising (S, "Method", "pseudo", "L2", l2, "L1", 1e-4, "TolGrad", 1e-9);
+%!   assert (fit.converged, true, fit.exitMessage);
+%!   assert (largest_gradient (S, fit.W, fit.b, l2, true (20), 1e-4) <= 1e-8);
+%!   assert (fit.evaluations <= 30);
 %! endfor
 
 ## From zero and from b = 30 (every spin +1, no curvature at the start) to
