@@ -11,10 +11,13 @@ function solve = fit_pseudo_preconditioner(moments, d, pairs, shift)
 % eigendecomposition of D^(-1/2) Q D^(-1/2), it is
 % U = Y ((Y' R Y) ./ (lambda_a + lambda_b)) Y'; the zero diagonal of U
 % (no spin couples to itself) is met by choosing R's diagonal, an
-% (n+1)-square system solved once.  It has the exact Hessian's diagonal,
-% and it keeps the states' correlations, which the diagonal alone misses:
-% on sparse planted models and on spike-like data conjugate gradients
-% then need several times fewer products (doc/benchmarks-fitising.md).
+% (n+1)-square system solved once.  That system costs n^4 to form: beyond
+% 150 spins (or where it is singular) the inverse is only restricted to
+% the off-diagonal entries, as with a mask.  It has the exact Hessian's
+% diagonal, and it keeps the states' correlations, which the diagonal
+% alone misses: on sparse planted models and on spike-like data conjugate
+% gradients then need several times fewer products
+% (doc/benchmarks-fitising.md).
 % The shift (uniform over the couplings, s, and over the biases, t)
 % enters as Q + diag(s ./ (2 d), t / mean d): exact where the d are
 % equal, larger where they differ.  The constant's own weight is a small
@@ -43,18 +46,26 @@ Y = root .* E;
 F = 1 ./ (lambda + lambda.');
 [upper, lower] = entries(pairs, n);
 onDiagonal = 1:n + 2:(n + 1)^2;
-[K, failed] = chol(diagonalResponses(Y, F));
-if failed || ~all(isfinite(Y(:)))
+if ~all(isfinite(Y(:)))
   solve = @(r) r ./ diagonal(d, pairs, shift);
   return
+end
+K = [];
+if n <= 150
+  [K, failed] = chol(diagonalResponses(Y, F));
+  if failed
+    K = [];
+  end
 end
 solve = @apply;
   function x = apply(r)
     R = zeros(n + 1);
     R(upper) = r;  R(lower) = r;
     U = Y * ((Y.' * R * Y) .* F) * Y.';
-    R(onDiagonal) = -(K \ (K.' \ U(onDiagonal).'));
-    U = Y * ((Y.' * R * Y) .* F) * Y.';
+    if ~isempty(K)
+      R(onDiagonal) = -(K \ (K.' \ U(onDiagonal).'));
+      U = Y * ((Y.' * R * Y) .* F) * Y.';
+    end
     x = U(upper);
   end
 end
