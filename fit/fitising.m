@@ -71,13 +71,14 @@ function fit = fitising(X, varargin)
 %     products in single precision, which the curvature weights of an
 %     evaluation give (copies of the states and of the weights, 12 M n
 %     bytes), preconditioned by the Hessian the states' pair moments give
-%     in mean field (orthant-wise for L1); where those copies exceed a
-%     GiB, limited-memory BFGS (6 pairs, orthant-wise for L1).  Every fit
-%     starts from the independent model of the data's means.  Either stops
-%     when the largest
-%     entry of the gradient of F (with L1: its least subgradient) is at
-%     most 'TolGrad', or after 'MaxIter' iterations, or when no step lowers
-%     F (exitFlag 'noProgress'; 'lineSearch' from limited-memory BFGS).
+%     in mean field (orthant-wise for L1); where those copies would
+%     exceed a GiB, on the plug-in's own products (a pass over the states
+%     each).  Every fit starts from the independent model of the data's
+%     means.  Either stops when the largest entry of the gradient of F
+%     (with L1: its least subgradient) is at most 'TolGrad', or after
+%     'MaxIter' iterations, or when no step lowers F (exitFlag
+%     'noProgress'; 'lineSearch' from limited-memory BFGS, which fits
+%     'pseudo' where the plug-in isingpseudo is not built).
 %
 %   Options (names in any case)
 %     'Method'    'auto', 'exact', 'pseudo', 'gibbs', or methods joined by

@@ -5,7 +5,9 @@ function obj = fit_pseudo_objective(data, pairs, singleProducts)
 % M-by-n by n-by-n products, X W and X' R with R = w .* (X - tanh h).
 % [f, g, curv] = obj(theta).  The plug-in isingpseudo computes both in one
 % threaded pass, reading the states as they are held (one byte a spin),
-% and the Hessian's products with a direction (curv.Hv, exact); without it
+% and the Hessian's products with a direction (curv.Hv, exact, a pass
+% each; with the mean-field preconditioner of fit_pseudo_preconditioner,
+% as below); without it
 % the M code below runs over blocks of rows, so that the elementwise work
 % on h stays in cache and the scratch is a few blocks, not copies of X
 % (its curvature, fit_pseudo_curvature, holds an M x n array and the
@@ -20,12 +22,12 @@ function obj = fit_pseudo_objective(data, pairs, singleProducts)
 % gradient and its exact Hessian come from the data's moments.
 X = data.states;
 n = size(X, 2);
+moments = [data.pair, data.mean(:); data.mean(:).', 1];
 [j, k] = ind2sub([n n], pairs(:));
 if exist('isingpseudo', 'file') ~= 3
   obj = @(theta) blockObjective(theta, X, data.weights / sum(data.weights), pairs);
 elseif nargin > 2 && singleProducts
   A = single([fit_state_rows(X, 1:size(X, 1)), ones(size(X, 1), 1)]);
-  moments = [data.pair, data.mean(:); data.mean(:).', 1];
   At = A.';
   obj = @singleObjective;
 else
@@ -55,7 +57,8 @@ end
       % as its biases' part.
       [~, d] = isingpseudo(W, b, X, data.weights, zeros(n), ones(n, 1));
       curv = struct('Hv', @(v) curvatureProduct(W, b, v), 'exact', true, ...
-                    'diagonal', [d(j) + d(k); d]);
+                    'diagonal', [d(j) + d(k); d], ...
+                    'preconditioner', @(shift) fit_pseudo_preconditioner(moments, d, pairs, shift));
     end
   end
   function Hv = curvatureProduct(W, b, v)
