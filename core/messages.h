@@ -78,6 +78,7 @@ struct ListedMessage {
     ROW(startNotMatchingW, startNotMatchingW, "Start must have n columns, one state of W's n spins per row")      \
     ROW(startNotMatchingNsamples, startNotMatchingNsamples, "Start must have nsamples rows (at most 2^31 - 1)")   \
     ROW(startNotSpins, startNotSpins, "Start must hold -1 and +1 only")                                           \
+    ROW(p1NotProbabilities, p1NotProbabilities, "P1 must hold probabilities from 0 to 1")                         \
     ROW(exactWithStart, exactWithStart, "Method 'exact' draws independent states: it takes no 'Start'")           \
     ROW(exactTooLarge, exactTooLarge, "Method 'exact' enumerates all 2^n states: n must be at most 24")           \
     ROW(notFinite, notFinite, "A NaN or infinite entry of W or b describes no distribution to draw states from")  \

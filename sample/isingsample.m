@@ -24,8 +24,9 @@ function varargout = isingsample(varargin)
 %               probabilities of all 2^n states in VORLANE's table order;
 %               n must be at most 24 (the table and its search take 12 bytes
 %               a state: 192 MiB at n = 24).  'gibbs': Gibbs chains.  'auto'
-%               (the default): 'exact' when n <= 24 and no 'Start' is given,
-%               'gibbs' otherwise.
+%               (the default): 'exact' when n <= 24 and none of the chains'
+%               options 'Start', 'Sweeps' and 'P1' is given, 'gibbs'
+%               otherwise.
 %     'Sweeps'  sweeps of each Gibbs chain, a whole number (default 100).
 %               A sweep redraws spin k = 1..n in turn, +1 exactly when
 %               u < (1 + tanh(h_k))/2, h_k = b(k) + sum_l A(l,k)*s_l, with
@@ -38,8 +39,9 @@ function varargout = isingsample(varargin)
 %               result continues those chains, so a fit can keep its chains
 %               from one step to the next.  With 'Sweeps', 0 the result is
 %               'Start' itself.  Gibbs only.
-%     'P1'      real double array of n probabilities: without 'Start', spin
-%               j starts a chain at +1 with probability P1(j) (default 1/2).
+%     'P1'      real double array of n probabilities (from 0 to 1): without
+%               'Start', spin j starts a chain at +1 with probability P1(j)
+%               (default 1/2).
 %     'Seed'    a whole number from 0 to 2^53: the call's random streams
 %               then depend on it alone (and on 'Start' and 'Sweeps'), not on
 %               the plug-in's seed or its count of calls, so a step of a fit
@@ -97,6 +99,7 @@ function varargout = isingsample(varargin)
 %                      2^31 - 1)
 %     startNotSpins    Start must hold -1 and +1 only
 %     p1NotMatchingW   Vector P1 is not the same dimension of W
+%     p1NotProbabilities P1 must hold probabilities from 0 to 1
 %     exactWithStart   Method 'exact' draws independent states: it takes no
 %                      'Start'
 %     exactTooLarge    Method 'exact' enumerates all 2^n states: n must be

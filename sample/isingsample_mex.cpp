@@ -38,6 +38,7 @@ struct Options {
     std::int32_t sweeps = defaultSweeps;
     const mxArray* start = nullptr;
     const mxArray* P1 = nullptr;  // null: every spin starts +1 with probability 1/2
+    bool chainsAsked = false;     // 'Sweeps' or 'P1' given: options of Gibbs chains alone
     bool seeded = false;
     std::uint64_t seed = 0;
     bool asBytes = false;  // 'Class', 'int8'
@@ -86,6 +87,7 @@ void readOption(const mxArray* name, const mxArray* value, Options& o)
     } else if (optionNameIs(name, sampleoption::sweeps)) {
         const double sweeps = wholeNumber(value, largestCount, errors::badSweeps);
         o.sweeps = static_cast<std::int32_t>(sweeps);
+        o.chainsAsked = true;
     } else if (optionNameIs(name, sampleoption::start)) {
         if (!isStartClass(value))
             fail(errors::startNotSpinMatrix);
@@ -93,6 +95,7 @@ void readOption(const mxArray* name, const mxArray* value, Options& o)
     } else if (optionNameIs(name, sampleoption::p1)) {
         o.P1 = value;
         (void)realDoubleData(value, errors::p1NotRealDouble);
+        o.chainsAsked = true;
     } else if (optionNameIs(name, sampleoption::seed)) {
         const double seed = wholeNumber(value, largestSeed, errors::badSeedOption);
         o.seed = static_cast<std::uint64_t>(seed);
@@ -135,6 +138,15 @@ bool holdsSpinsOnly(const StartRows& start, std::size_t count)
     return true;
 }
 
+// P1's entries are the chances that a chain starts a spin at +1.
+bool holdsProbabilitiesOnly(const double* p, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (!(p[i] >= 0.0 && p[i] <= 1.0))
+            return false;
+    return true;
+}
+
 // The number of states to draw, checked against 'Start' when there is one.
 std::int32_t sampleCount(double requested, const Options& o, std::int32_t n)
 {
@@ -160,7 +172,7 @@ Method chosenMethod(const Options& o, std::int32_t n)
     if (o.method == Method::exact && n > exactDrawLargestModel)
         fail(errors::exactTooLarge);
     if (o.method == Method::automatic)
-        return !o.start && n <= exactDrawLargestModel ? Method::exact : Method::gibbs;
+        return !o.start && !o.chainsAsked && n <= exactDrawLargestModel ? Method::exact : Method::gibbs;
     return o.method;
 }
 
@@ -194,6 +206,8 @@ SampleRequest requestOrFail(int nlhs, int nrhs, const mxArray* prhs[])
     const std::int32_t nsamples = sampleCount(requested, o, n);
     if (o.P1 && elementCount(o.P1) != static_cast<std::size_t>(n))
         fail(errors::p1NotMatchingW);
+    if (o.P1 && !holdsProbabilitiesOnly(mxGetPr(o.P1), elementCount(o.P1)))
+        fail(errors::p1NotProbabilities);
     const Method method = chosenMethod(o, n);
     const StartRows start = o.start ? startRows(o.start) : StartRows{0, nullptr, nullptr};
     return {{n, W, b}, nsamples, method, o.sweeps, o.start != nullptr, start, o.P1 ? mxGetPr(o.P1) : nullptr,

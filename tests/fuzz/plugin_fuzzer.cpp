@@ -346,7 +346,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                           ising::errors::notSquare.text, ising::errors::bNotMatchingW.text,
                           ising::errors::startNotMatchingW.text,
                           ising::errors::startNotMatchingNsamples.text, ising::errors::startNotSpins.text,
-                          ising::errors::p1NotMatchingW.text,
+                          ising::errors::p1NotMatchingW.text, ising::errors::p1NotProbabilities.text,
                           ising::errors::notFinite.text, ising::errors::tableOverflow.text,
                           ising::errors::exactWithStart.text, ising::errors::outOfMemory.text,
                           ising::errors::badSeed.text,

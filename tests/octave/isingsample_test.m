@@ -4,8 +4,8 @@
 ## identifiers are tested with every plug-in's in messages_test.m.)
 
 ## The counts, then the classes of W, b and nsamples, then the options in
-## the order given, then the shapes, the states of 'Start', P1's length,
-## the method, and (once the memory is had) the entries of W and b.
+## the order given, then the shapes, the states of 'Start', P1's length
+## and entries, the method, and (once the memory is had) the entries of W and b.
 %!error <^isingsample: Usage: S = isingsample\(W,b,nsamples\);> isingsample (1, 1)
 %!error <^isingsample: Usage: S = isingsample\(W,b,nsamples\);> isingsample (1, 1, 1, "Method")
 %!error <^isingsample: isingsample has one result> [a, b] = isingsample (1, 1, 1)
@@ -33,6 +33,8 @@
 %!error <^isingsample: Start must hold -1 and \+1 only$> isingsample (NaN (2), [1 1], [], "Start", [1 0])
 %!error <^isingsample: Vector P1 is not the same dimension of W$> isingsample (eye (2), [1 1], 2, "P1", 1, "Method", "exact", "Start", ones (2))
 %!error <^isingsample: Vector P1 is not the same dimension of W$> isingsample (NaN (2), [1 1], 2, "P1", 1)
+%!error <^isingsample: P1 must hold probabilities from 0 to 1$> isingsample (eye (2), [1 1], 2, "P1", [0.5 1.5], "Method", "exact", "Start", ones (2))
+%!error <^isingsample: P1 must hold probabilities from 0 to 1$> isingsample (NaN (2), [1 1], 2, "P1", [-0.5 0.5])
 %!error <^isingsample: Method 'exact' draws independent states: it takes no 'Start'$> isingsample (eye (2), [1 1], 2, "Method", "exact", "Start", ones (2))
 %!error <^isingsample: Method 'exact' enumerates all 2\^n states: n must be at most 24$> isingsample (zeros (25), zeros (25, 1), 1, "Method", "Exact")
 %!error <^isingsample: Method 'exact' enumerates all 2\^n states: n must be at most 24$> isingsample (Inf (25), zeros (25, 1), 1, "Method", "Exact")
@@ -217,13 +219,17 @@
 %!   clear isingsample
 %! end_unwind_protect
 
-## 'auto' takes exact draws up to n = 24 without 'Start' (the bits of
-## 'exact'), Gibbs chains otherwise (the bits of 'gibbs').
+## 'auto' takes exact draws up to n = 24 without the chains' options
+## 'Start', 'Sweeps' and 'P1' (the bits of 'exact'), Gibbs chains
+## otherwise (the bits of 'gibbs': with 'Sweeps' 0, the chains' start).
 %!test
 %! W = randn (4) / 4;  b = randn (4, 1) / 4;
 %! assert (same_bits (isingsample (W, b, 100, "Seed", 4), isingsample (W, b, 100, "Seed", 4, "Method", "exact")));
 %! assert (same_bits (isingsample (W, b, 100, "Seed", 4, "Start", ones (100, 4), "Method", "AUTO"),
 %!                    isingsample (W, b, 100, "Seed", 4, "Start", ones (100, 4), "Method", "gibbs")));
+%! assert (isingsample (W, b, 50, "Sweeps", 0, "P1", ones (4, 1)), ones (50, 4));
+%! assert (same_bits (isingsample (W, b, 50, "Seed", 2, "Sweeps", 3),
+%!                    isingsample (W, b, 50, "Seed", 2, "Sweeps", 3, "Method", "gibbs")));
 %! big = isingsample (zeros (25), zeros (25, 1), 40, "Seed", 1, "Sweeps", 1, "P1", 0.3 * ones (25, 1));
 %! assert (same_bits (big, isingsample (zeros (25), zeros (25, 1), 40, "Seed", 1, "Sweeps", 1, "P1", 0.3 * ones (25, 1), "Method", "gibbs")));
 %! assert (all (abs (big(:)) == 1));

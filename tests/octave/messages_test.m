@@ -83,6 +83,7 @@
 %!   "isingsample", "isingsample (eye (2), [1 1], 2, 'Start', [1 1])", "startNotMatchingNsamples", ...
 %!     "Start must have nsamples rows (at most 2^31 - 1)"
 %!   "isingsample", "isingsample (eye (2), [1 1], [], 'Start', [1 2])", "startNotSpins", "Start must hold -1 and +1 only"
+%!   "isingsample", "isingsample (eye (2), [1 1], 1, 'P1', [0.5 NaN])", "p1NotProbabilities", "P1 must hold probabilities from 0 to 1"
 %!   "isingsample", "isingsample (eye (2), [1 1], 1, 'P1', 1)", "p1NotMatchingW", "Vector P1 is not the same dimension of W"
 %!   "isingsample", "isingsample ([0 NaN; 0 0], [1 1], 1)", "notFinite", ...
 %!     "A NaN or infinite entry of W or b describes no distribution to draw states from"
