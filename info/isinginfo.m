@@ -66,8 +66,14 @@ function info = isinginfo(W, b, varargin)
 %     model beta*W, beta*b, by Gauss-Legendre quadrature; the entropy is
 %     logZ - meanScore.  The errors are the chains' spread alone: they hold
 %     when the chains have forgotten their start ('Burnin'), which strong
-%     couplings make slow.  The default effort gives the entropy to about
-%     0.02 to 0.05 nats at n = 60 for couplings of order 1/sqrt(n).
+%     couplings make slow, and they leave out the quadrature's own error,
+%     which is large where <E> changes sharply with beta (strong couplings
+%     near an ordering of the spins): there logZ and the entropy can be
+%     off by several of their errors; check that more 'Nodes' (say 48)
+%     change them by less than their errors.  A synchrony entry that no
+%     chain visited is 0 with an error of 0, whatever its probability.
+%     The default effort gives the entropy to about 0.02 to 0.05 nats at
+%     n = 60 for couplings of order 1/sqrt(n).
 %
 %   Errors (isingmex:isinginfo:MNEMONIC): usage, optionPairs,
 %   unknownOption, badValue, notSquare, bNotMatchingW, badTemperatures,
@@ -101,7 +107,7 @@ switch method
     info.temperatures = opts.Temperatures;
 end
 info.method = method;
-if ~isempty(opts.Data)
+if ~isequal(size(opts.Data), [0 0])       % [], the default: no data; 0 rows are bad data
   info = addData(info, opts.Data, n);
 end
 end
@@ -229,6 +235,9 @@ for f = fieldnames(d).'
 end
 if isfield(info, 'entropyStdErr')
   info.pairwiseFractionStdErr = info.entropyStdErr / d.multiInformation;
+  if ~(d.multiInformation > 0)
+    info.pairwiseFractionStdErr = NaN;
+  end
 end
 end
 

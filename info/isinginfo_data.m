@@ -12,7 +12,8 @@ function d = isinginfo_data(X, modelEntropy)
 %                             plug-in's first-order bias removed
 %     multiInformation        S1 - SN (plug-in)
 %     pairwiseFraction        (S1 - S2)/(S1 - SN) (plug-in): the share of the
-%                             multi-information the model captures
+%                             multi-information the model captures (NaN
+%                             where S1 = SN: there is none)
 %     dataSynchrony           (n+1) x 1, the fraction of rows with exactly K
 %                             spins at +1, K = 0..n
 %   ISINGINFO calls it for its 'Data' option; X is checked there.  With
@@ -35,7 +36,10 @@ p = counts / M;
 d.dataEntropy = -sum(p .* log(p));
 d.dataEntropyMillerMadow = d.dataEntropy + (numel(counts) - 1) / (2 * M);
 d.multiInformation = d.independentEntropy - d.dataEntropy;
-d.pairwiseFraction = (d.independentEntropy - modelEntropy) / d.multiInformation;
+d.pairwiseFraction = NaN;             % no multi-information to share out
+if d.multiInformation > 0
+  d.pairwiseFraction = (d.independentEntropy - modelEntropy) / d.multiInformation;
+end
 d.dataSynchrony = accumarray(sum(S, 2) + 1, 1, [n + 1, 1]) / M;
 end
 

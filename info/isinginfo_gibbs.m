@@ -86,12 +86,13 @@ for r = 1:o.Samples
 end
 end
 
-% Each call of a run its own seed: stream s, call r of opts.Samples + 1.
+% Each call of a run its own seed: stream s, call r of opts.Samples + 1,
+% an offset from the 'Seed' mixed as fitising's Gibbs steps mix theirs
+% (fit_gibbs_seed, in the private folder beside this file).  Offsets from
+% the seed itself made the runs of seeds s and s + 1 the same chains one
+% sweep apart: their spread understated the errors ninefold.
 function c = seedOption(o, stream, r)
-c = {};
-if ~isempty(o.Seed)
-  c = {'Seed', mod(o.Seed + (stream - 1) * (o.Samples + 1) + r, 2^53)};
-end
+c = fit_gibbs_seed(o.Seed, (stream - 1) * (o.Samples + 1) + r);
 end
 
 % The mean of independent chains' values and its standard error.

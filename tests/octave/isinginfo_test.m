@@ -79,6 +79,10 @@
 %! assert (info.pairwiseFraction, (S1 - 3 * log (2)) / (S1 - SN), 1e-14);
 %! assert (info.dataSynchrony, [0; 1; 4; 0] / 5);
 %! assert (isinginfo (zeros (3), zeros (3, 1), "Data", X > 0), info);
+%! ## Rows that carry no multi-information (S1 = SN) share none out.
+%! same = isinginfo (zeros (3), zeros (3, 1), "Data", repmat ([1 -1 1], 4, 1));
+%! assert (same.multiInformation, 0);
+%! assert (isnan (same.pairwiseFraction));
 
 ## A fitted model's pairwise fraction lies between 0 and about 1.
 %!test
@@ -172,6 +176,19 @@
 %!   unsetenv ("ISINGMEX_THREADS");
 %! end_unwind_protect
 
+## Neighbouring seeds give independent runs: the entropies of seeds 1 to 16
+## spread as their standard errors say (they shared their chains, one
+## sweep apart, and spread a fifth of that, when the seed was only offset).
+%!test
+%! randn ("state", 3);
+%! n = 8;  W = 0.3 * randn (n);  W = (W + W') / 2;  W(1:n+1:end) = 0;  b = 0.3 * randn (n, 1) - 0.5;
+%! [e, s] = deal (zeros (1, 16));
+%! for k = 1:16
+%!   g = isinginfo (W, b, "Method", "gibbs", "Seed", k, "Samples", 100, "Chains", 16, "Nodes", 4);
+%!   [e(k), s(k)] = deal (g.entropy, g.entropyStdErr);
+%! endfor
+%! assert (std (e) / mean (s) > 0.5 && std (e) / mean (s) < 2);
+
 ## Bad input: an error with its identifier.
 %!test
 %! bad = {
@@ -180,6 +197,7 @@
 %!   "isinginfo (eye (2), [1 1 1])", "bNotMatchingW"
 %!   "isinginfo (eye (2), [1 1], 'Data', ones (4, 3))", "badData"
 %!   "isinginfo (eye (2), [1 1], 'Data', [0 2; 1 1])", "badData"
+%!   "isinginfo (eye (2), [1 1], 'Data', zeros (0, 2))", "badData"
 %!   "isinginfo (eye (2), [1 1], 'Temperatures', [1 0])", "badTemperatures"
 %!   "isinginfo (eye (2), [1 1], 'Temperatures', [1 Inf])", "badTemperatures"
 %!   "isinginfo (eye (2), [1 1], 'Temperatures', NaN)", "badTemperatures"
