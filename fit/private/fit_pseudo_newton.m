@@ -12,8 +12,11 @@ function [x, out] = fit_pseudo_newton(obj, x, opt)
 % BFGS preconditioners from the earlier iterations' directions and
 % products took more products, not fewer.)  No parameter moves by more
 % than 5 a step.  A step is taken once F falls by a fair share of what the
-% slope promises (Armijo), or, where F changes by less than its rounding,
-% once the gradient shrinks.
+% slope promises (Armijo) and by more than its rounding, or, where F
+% changes by less than its rounding, once the gradient shrinks by a tenth
+% (steps taken on less, on data with no finite optimum and a TolGrad below
+% what F's rounding allows, went on for hundreds of iterations of 1e-14
+% each).
 % With L1 the steps are orthant-wise, as in fit_newton and fit_lbfgs: the
 % Newton system is solved over the parameters not held at zero by their
 % L1 term, with the least subgradient in place of the gradient; entries at
@@ -108,8 +111,8 @@ for trial = 1:40
   run.evaluations = run.evaluations + 1;
   ft = ft + sum(l1 .* abs(x));
   pgt = fit_pseudo_gradient(x, gt, l1);
-  lower = ft <= at.f + 1e-4 * (at.pg' * (x - at.x));
-  flat = abs(ft - at.f) <= rounding && max(abs(pgt)) < max(abs(at.pg));
+  lower = ft <= at.f + 1e-4 * (at.pg' * (x - at.x)) && at.f - ft > rounding;
+  flat = abs(ft - at.f) <= rounding && max(abs(pgt)) < 0.9 * max(abs(at.pg));
   if isfinite(ft) && (lower || flat)
     moved = norm(x - at.x);
     run.step = t;

@@ -198,7 +198,8 @@
 
 ## Data with no finite optimum: the warning names the first entries
 ## concerned and 'L2', and the fit stops early, not converged, with its
-## parameters bounded; with the penalty it names, the fit converges.
+## parameters bounded; with the penalty it names, the fit converges (a
+## constant spin needs its bias held alone: its couplings stay finite).
 %!test
 %! X = X5(1:400, :);
 %! up = X;  up(:, 3) = 1;                         # spin 3 always +1
@@ -207,7 +208,9 @@
 %! cases = {up, {}, "spin 3 is always +1", [0.1 0.1]
 %!          apart, {}, "pair (1, 2) never takes (+1, +1)", 0.1
 %!          struct("mean", m, "pair", m * m' + diag (1 - m.^2), "count", 50), {"Method", "exact"}, "spin 2 is always +1", [0.1 0.1]
-%!          up, {"Method", "pseudo"}, "spin 3 is always +1", [0.1 0.1]};
+%!          up, {"Method", "pseudo"}, "spin 3 is always +1", [0.1 0.1]
+%!          up, {}, "spin 3 is always +1", [0 0.1]
+%!          up, {"Method", "pseudo"}, "spin 3 is always +1", [0 0.1]};
 %! state = warning ();
 %! warning ("on", "quiet");
 %! unwind_protect
