@@ -236,6 +236,10 @@ function fit = fitising(X, varargin)
 %     closureStalled     the exact fit's steps on the approximate Fisher
 %                        matrix crawl (denser data, n beyond the exact
 %                        matrix's reach): a larger 'L2' or 'pseudo'.
+%     beyondExact        'LogZ' (n > 40) or 'StandardErrors' (n > 36)
+%                        asked for where no enumeration reaches: those
+%                        fields are NaN; compare fits by testLoglik of
+%                        'pseudo' or isinginfo's 'gibbs' estimates.
 %   Reading the result: converged is true exactly when exitFlag is
 %   'tolGrad', the largest gradient entry within TolGrad (for the exact
 %   fit: the model's moments within TolGrad of the data's).  'maxIter':
@@ -314,11 +318,15 @@ opts.TolGrad = oneIfSame([plan.tolGrad]);
 opts.MaxIter = oneIfSame([plan.maxIter]);
 if ischar(opts.LogZ)
   opts.LogZ = cheapLogZ(plan, data.n);
+elseif opts.LogZ && data.n > 40
+  fit_warn('beyondExact', 'LogZ', 40, data.n, 'logZ, loglik, testLoglik, entropy, aic and bic');
 end
 if ischar(opts.StandardErrors)
   % The exact Fisher matrix visits all 2^n states: a tenth of a second at
   % n = 20 on one CPU, and double each further spin.
   opts.StandardErrors = data.n <= 20;
+elseif opts.StandardErrors && data.n > 36
+  fit_warn('beyondExact', 'StandardErrors', 36, data.n, 'the standard errors');
 end
 opts.StandardErrors = opts.StandardErrors && data.n <= 36;
 end

@@ -25,6 +25,7 @@ table = {
   'fitTooLarge',     'A fit of n = %d spins needs about %.3g GiB of memory, more than the %.3g GiB of this machine'
   'fewStates',       'Fewer states (%g) than spins (%d): the fit is poorly determined (is X transposed? a state is a row)'
   'slowExact',       'One exact gradient at n = %d takes about %.2g s here (%s), and a fit takes tens: ''pseudo'' or ''gibbs'' take far less'
+  'beyondExact',     '''%s'' true needs every one of the 2^n states, to n = %d; n = %d: %s come back NaN'
   'closureStalled',  'Newton steps on the approximate Fisher matrix have stalled at a largest gradient entry of %.3g (halved less than once in 5 iterations), and the exact matrix is out of reach here: a larger ''L2'', or ''Method'' ''pseudo'', fits such data faster'
   'noFiniteOptimum', 'The data have no finite optimum: %s; ''L2'' (for a spin: [lambdaW lambdaB]) makes the optimum finite'
   'impossibleMoments', 'No distribution has these moments (%s): no model fits them and the log-likelihood has no bound; check how they were computed'

@@ -316,6 +316,34 @@
 %!   assert ({still.W, still.b, still.iterations, still.exitFlag, still.converged}, {W5, b5, 0, "maxIter", false});
 %! endif
 
+## 'LogZ' or 'StandardErrors' asked for beyond the enumeration's reach:
+## a warning that names what comes back NaN, and the fit itself.
+%!test
+%! rand ("seed", 15);
+%! cases = {37, "StandardErrors", "standard errors", @(f) all (isnan (f.standardErrors.b))
+%!          41, "LogZ", "logZ", @(f) isnan (f.logZ) && isnan (f.loglik)};
+%! state = warning ();
+%! warning ("error", "isingmex:fitising:beyondExact");
+%! unwind_protect
+%!   for i = 1:rows (cases)
+%!     [n, option, named, unset] = cases{i, :};
+%!     X = double (rand (3000, n) < 0.05);
+%!     try
+%!       fitising (X, "Method", "pseudo", "L2", 0.01, option, true);
+%!       error ("no warning");
+%!     catch err
+%!       assert (err.identifier, "isingmex:fitising:beyondExact", err.message);
+%!       assert (! isempty (strfind (err.message, named)), err.message);
+%!     end_try_catch
+%!     warning ("off", "isingmex:fitising:beyondExact");
+%!     fit = fitising (X, "Method", "pseudo", "L2", 0.01, option, true);
+%!     assert (fit.converged && unset (fit));
+%!     warning ("error", "isingmex:fitising:beyondExact");
+%!   endfor
+%! unwind_protect_cleanup
+%!   warning (state);
+%! end_unwind_protect
+
 ## A Gibbs seed fixes a stream for every step of a fit, whatever its size
 ## below 2^53: step t's seed is Seed * 1000003 + t mod 2^53, exactly
 ## (checked in 64-bit integers where the product fits them).
