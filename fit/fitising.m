@@ -8,7 +8,9 @@ function fit = fitising(X, varargin)
 %   fit = FITISING(X, options, Name, Value, ...) takes a struct of options
 %   in place of the pairs (later pairs override its fields): a fit's
 %   options, fit.options, hold every option as that fit ran it, so
-%   FITISING(X, fit.options) repeats it.  options = FITISING('defaults')
+%   FITISING(X, fit.options) repeats it (TolGrad and MaxIter as the
+%   methods run resolved them: to fit by another method, give
+%   'TolGrad', [] and 'MaxIter', [] with the new 'Method').  options = FITISING('defaults')
 %   returns the default options as a struct ([] where the method chooses).
 %   fit = FITISING(stats, Name, Value, ...) fits moments alone: stats.mean
 %   (n x 1, the means <x_j>), stats.pair (n x n, the pair means <x_j x_k>,
@@ -44,9 +46,11 @@ function fit = fitising(X, varargin)
 %               by ISINGSAMPLE's 'Start' ('Chains' chains, 'Sweeps' sweeps
 %               a step), the step t of size StepSize/(1 + t/t0)^0.6 with
 %               t0 = MaxIter/10 (proximal for L1); the result is the average
-%               of the iterates of the second half of the steps.  Chains
-%               start from the data's rows (from moments: from their
-%               product distribution, 10 sweeps under the start).
+%               of the iterates of the second half of the steps (with L1
+%               not exactly sparse: the steps' noise moves every coupling
+%               off zero at times; 'pseudo' or 'exact' give the zeros).
+%               Chains start from the data's rows (from moments: from
+%               their product distribution, 10 sweeps under the start).
 %     'auto'    (default) 'exact' while one exact gradient is expected to
 %               take at most a second (a fit takes tens): the exact
 %               oracle's estimate at this n, from the rate of a product
@@ -166,7 +170,8 @@ function fit = fitising(X, varargin)
 %                   computed (else NaN: ISINGINFO estimates it at any n).
 %     sampleCount, freeParameters, aic, bic  the sample count (rows, the
 %                   sum of 'Weights', or stats.count), the pairs fitted
-%                   plus n biases, and AIC = 2k - 2N loglik,
+%                   (with 'L1': those left nonzero) plus n biases, and
+%                   AIC = 2k - 2N loglik,
 %                   BIC = k log(N) - 2N loglik (NaN where loglik is).
 %     standardErrors  W (n x n) and b: the square roots of the diagonal of
 %                   the inverse penalised Fisher matrix over sampleCount,

@@ -1,13 +1,17 @@
 function fit = fit_info_fields(fit, W, b, problem, DW, Db)
 % What the fitted model says beside the fit: its entropy (nats, from the
 % exact logZ and moments DW, Db where they were computed, else NaN), the
-% sample count and free parameters (the pairs fitted plus n biases), aic
+% sample count and free parameters (the pairs fitted plus n biases; with
+% L1 the couplings it left nonzero, the lasso's degrees of freedom), aic
 % and bic of the log-likelihood, and standardErrors of W and b from the
 % inverse of the penalised Fisher matrix over the sample count, where
 % 'StandardErrors' (resolved) asks for them (else NaN).
 data = problem.data;  pairs = problem.pairs;  n = data.n;
 N = data.count;
 k = numel(pairs) + n;
+if any(problem.l1 > 0)
+  k = nnz(W(pairs)) + n;
+end
 fit.entropy = NaN;
 if isfinite(fit.logZ)
   fit.entropy = fit.logZ - (sum(W(:) .* DW(:)) + b.' * Db);
