@@ -100,7 +100,9 @@
 %! assert (max (abs (g)) <= 1e-7);
 
 ## Regularised fits satisfy their optimality conditions: L2 on W (and b),
-## and L1, whose couplings at zero have gradients within the weight.
+## and L1, whose couplings at zero have gradients within the weight (and
+## which count as free parameters only where nonzero).
+
 %!test
 %! cases = {"exact", {"L2", 0.1};  "exact", {"L2", [0.05 0.2]};  "exact", {"L1", 0.03};
 %!          "exact", {"L1", 0.01, "L2", 0.1}};
@@ -121,6 +123,11 @@
 %!   assert (max (abs (gW(w != 0) + lambda(3) * sign (w(w != 0)))) <= 1e-8, "%d", i);
 %!   assert (all (abs (gW(w == 0)) <= lambda(3) + 1e-8), "%d", i);
 %!   assert (any (w == 0) >= zeroed(i), "%d", i);
+%!   free = numel (w);
+%!   if (lambda(3) > 0)
+%!     free = nnz (w);
+%!   endif
+%!   assert (fit.freeParameters, 5 + free);
 %! endfor
 
 ## Weights equal repeated rows; testLoglik is the direct mean of the test
