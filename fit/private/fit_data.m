@@ -31,7 +31,8 @@ if isempty(weights)
   weights = ones(M, 1);
 end
 if ~isnumeric(weights) || ~isreal(weights) || numel(weights) ~= M ...
-    || any(~isfinite(weights(:)) | weights(:) < 0) || ~any(weights(:) > 0)
+    || any(~isfinite(weights(:)) | weights(:) < 0) || ~any(weights(:) > 0) ...
+    || ~isfinite(sum(double(weights(:))))     % an overflowing sum: the uniform model, unsaid
   fit_fail('badWeights', M);
 end
 weights = double(weights(:));

@@ -14,7 +14,7 @@ table = {
   'statsCoding',     'stats.pair''s diagonal must be all 1 (-1/+1 moments) or the means (0/1 frequencies), or ''Coding'' must say which'
   'statsValues',     'stats.mean and stats.pair must be real and finite, stats.count a positive number'
   'pseudoNeedsStates', 'Method ''%s'' needs the states X, not their moments'
-  'badWeights',      'Weights must be %d nonnegative finite numbers, not all zero'
+  'badWeights',      'Weights must be %d nonnegative finite numbers, not all zero, with a finite sum'
   'weightsWithStats', 'Weights need the states X: stats carry their own count'
   'unknownOption',   'Unknown option ''%s''; see help fitising'
   'optionPairs',     'Options come as Name, Value pairs with text names'

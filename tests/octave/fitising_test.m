@@ -384,6 +384,7 @@
 %!   "fitising ({1})",                               "notStates"
 %!   "fitising ([1 -1; -1 1], 'Weights', [1 NaN])",  "badWeights"
 %!   "fitising ([1 -1; -1 1], 'Weights', [1 Inf])",  "badWeights"
+%!   "fitising ([1 -1; -1 1], 'Weights', [1e308 1e308])",  "badWeights"
 %!   "fitising ([1 -1; -1 1], 'Weights', [1 2 3])",  "badWeights"
 %!   "fitising ([1 -1; -1 1], 'Weights', [1 -1])",   "badWeights"
 %!   "fitising ([1 -1; -1 1], 'Weights', [0 0])",    "badWeights"
