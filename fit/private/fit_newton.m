@@ -41,9 +41,7 @@ while isempty(run.flag)
   [at, run] = oneIteration(fun, at, run, l1, opt);
 end
 x = at.x;
-out = struct('f', at.f, 'gradient', max(abs(at.pg)), 'iterations', run.iteration, ...
-             'evaluations', run.evaluations, 'converged', strcmp(run.flag, 'tolGrad'), ...
-             'exitFlag', run.flag, 'exitMessage', run.message);
+out = fit_outcome(at, run);
 end
 
 function [at, run] = oneIteration(fun, at, run, l1, opt)

@@ -45,9 +45,7 @@ while isempty(run.flag)
   end
 end
 x = at.x;
-out = struct('f', at.f, 'gradient', max(abs(at.pg)), 'iterations', run.iteration, ...
-             'evaluations', run.evaluations, 'converged', strcmp(run.flag, 'tolGrad'), ...
-             'exitFlag', run.flag, 'exitMessage', run.message);
+out = fit_outcome(at, run);
 end
 
 function p = newtonDirection(at, l1, tolGrad)
