@@ -3,9 +3,9 @@ function [x, out] = fit_pseudo_newton(obj, x, opt)
 % convex pseudo-likelihood objective plus sum(opt.l1 .* abs(x)).
 % Each iteration solves H p = -g by preconditioned conjugate gradients
 % on the objective's curvature products, with the preconditioner the
-% curvature offers (fit_pseudo_preconditioner's mean fields; else the
-% inverse of the diagonal), to a residual of min(0.3, the Newton
-% decrement) of the start's in the preconditioner's measure: loose while
+% curvature offers (fit_pseudo_preconditioner's mean fields), to a
+% residual of min(0.3, the Newton decrement) of the start's in the
+% preconditioner's measure: loose while
 % far from the optimum, where a rough direction does as well, and tight
 % near it, where the steps converge quadratically; and never beyond a
 % largest residual of tolGrad/10, which ends the fit.  (Limited-memory
@@ -57,27 +57,27 @@ function p = newtonDirection(at, l1, tolGrad)
 % them in the first solution instead spoilt the rest of it (spike-like
 % data, L1 1e-4: 907 evaluations against 9).
 curv = at.curv;
-if isfield(curv, 'preconditioner')
-  solve = curv.preconditioner(zeros(size(at.g)));
-else
-  d = max(curv.diagonal, 1e-4 * max(curv.diagonal));
-  solve = @(r) r ./ d;
-end
+solve = curv.preconditioner(zeros(size(at.g)));
 free = at.x ~= 0 | l1 == 0 | abs(at.g) > l1;
 decrement = sqrt(max(0, at.pg' * (free .* solve(free .* at.pg))));
 forcing = min(0.3, decrement);
 p = restrictedNewton(curv.Hv, solve, at.pg, free, forcing, tolGrad);
-wrongWay = at.x == 0 & l1 > 0 & p .* at.pg > 0;
-if any(wrongWay)
-  p = restrictedNewton(curv.Hv, solve, at.pg, free & ~wrongWay, forcing, tolGrad);
-  p(at.x == 0 & l1 > 0 & p .* at.pg > 0) = 0;
+if any(wrongWay(p, at, l1))
+  p = restrictedNewton(curv.Hv, solve, at.pg, free & ~wrongWay(p, at, l1), forcing, tolGrad);
+  p(wrongWay(p, at, l1)) = 0;
 end
 if ~(at.pg' * p < 0)                % rounding, or the orthant, spoilt it
   p = -(free .* solve(free .* at.pg));
-  p(at.x == 0 & l1 > 0 & p .* at.pg > 0) = 0;
+  p(wrongWay(p, at, l1)) = 0;
 end
 maxMove = 5;
 p = p * min(1, maxMove / max(abs(p)));
+end
+
+function wrong = wrongWay(p, at, l1)
+% Entries at zero, held there by L1, that p moves the way their
+% subgradient points (uphill).
+wrong = at.x == 0 & l1 > 0 & p .* at.pg > 0;
 end
 
 function p = restrictedNewton(Hv, solve, pg, free, forcing, tolGrad)
